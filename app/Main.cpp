@@ -1,0 +1,38 @@
+// Corvale: the program's entry and its two run modes.
+#include "App.h"
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "Report.h"
+#include "../res/resource.h"
+
+HINSTANCE AppInstance;
+char AppName[64];
+char AppVersion[32];
+char AppCopyright[64];
+
+BOOL LoadAppStrings()
+{
+    LoadStringA(AppInstance, IDS_APPCOPYRIGHT, AppCopyright, sizeof(AppCopyright));
+    LoadStringA(AppInstance, IDS_APPVERSION, AppVersion, sizeof(AppVersion));
+    LoadStringA(AppInstance, IDS_APPNAME, AppName, sizeof(AppName));
+    return TRUE;
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
+{
+    (void)hPrevInstance;
+    (void)nShowCmd;
+    // The runtime's lpCmdLine does not follow our rules for quotes and control characters,
+    // so the text is taken from the full command line instead.
+    (void)lpCmdLine;
+    const char* pszText = GetCommandLineText();
+
+    AppInstance = hInstance;
+    LoadAppStrings();
+
+    if (pszText[0] != '\0')
+        return SaveInformation(pszText) ? 0 : 1;
+
+    DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);
+    return 0;
+}

@@ -1,0 +1,158 @@
+// The report driver: categories, the line sink and the report file.
+#include "Report.h"
+#include "MainWindow.h"
+#include "../sections/Sections.h"
+#include "Vextal_Format.h"
+#include "Vextal_ListBox.h"
+#include "Vextal_String.h"
+
+#include <string.h>
+
+const char* const InfoCategories[] = {
+    "General", "BIOS", "Socket", "Environment", "Disk", "Miscellaneous", NULL,
+};
+
+// The one place that says which sections make up each category, in report order.
+struct CategorySections {
+    const char* pszName;
+    SectionRoutine pfnSections[4];
+};
+
+static const CategorySections CategoryTable[] = {
+    {"General", {WriteOSVersionInfo, WriteProcessorInfo, WriteNetworkInfo, WriteMemoryInfo}},
+    {"BIOS", {WriteBIOSInfo}},
+    {"Socket", {WriteSocketInfo}},
+    {"Environment", {WriteBootTypeInfo, WriteCommandInfo}},
+    {"Disk", {WriteDriveInfo}},
+    {"Miscellaneous", {WriteDisplayInfo, WriteMouseInfo}},
+};
+
+static const char SEPARATOR_LINE[] =
+    "---------------------------------------------------------------------\r\n";
+
+// The report file, open only inside SaveInformation. Lines are gathered in a buffer and
+// written in large pieces; any failed write is remembered so the save can report it.
+struct ReportFileWriter {
+    HANDLE hFile;
+    int iUsed;
+    bool bFailed;
+    char Buffer[16384];
+};
+
+static ReportFileWriter ReportFile = {INVALID_HANDLE_VALUE, 0, false, {0}};
+
+static void FlushReportFile()
+{
+    if (ReportFile.iUsed == 0)
+        return;
+    DWORD dwWritten = 0;
+    if (!WriteFile(ReportFile.hFile, ReportFile.Buffer, (DWORD)ReportFile.iUsed, &dwWritten,
+                   NULL) ||
+        dwWritten != (DWORD)ReportFile.iUsed)
+        ReportFile.bFailed = true;
+    ReportFile.iUsed = 0;
+}
+
+static void WriteReportBytes(const char* pBytes, int iLen)
+{
+    while (iLen > 0) {
+        int iRoom = (int)sizeof(ReportFile.Buffer) - ReportFile.iUsed;
+        if (iRoom == 0) {
+            FlushReportFile();
+            continue;
+        }
+        int iPart = iLen < iRoom ? iLen : iRoom;
+        memcpy(ReportFile.Buffer + ReportFile.iUsed, pBytes, (size_t)iPart);
+        ReportFile.iUsed += iPart;
+        pBytes += iPart;
+        iLen -= iPart;
+    }
+}
+
+void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
+{
+    if (toFile) {
+        // The text is copied as it is, so a percent sign reaches the file unchanged.
+        if (ReportFile.hFile == INVALID_HANDLE_VALUE)
+            return;
+        WriteReportBytes(pszText, (int)strlen(pszText));
+        WriteReportBytes("\r\n", 2);
+    } else {
+        AddListBoxItem(hList, pszText, -1);
+    }
+}
+
+BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName)
+{
+    if (toFile) {
+        char szHeader[256];
+        FormatText(szHeader, 255, "[%s Information]", pszName);
+        WriteInfoLine(hList, szHeader, toFile);
+        WriteInfoLine(hList, "", toFile);
+    } else {
+        ClearListBox(hList);
+    }
+
+    for (const CategorySections& category : CategoryTable) {
+        if (CompareTextNoCase(pszName, category.pszName) != 0)
+            continue;
+        for (SectionRoutine pfnSection : category.pfnSections) {
+            if (pfnSection == NULL)
+                break;
+            pfnSection(toFile, hList);
+            WriteInfoLine(hList, "", toFile);
+        }
+        break;
+    }
+
+    if (!toFile)
+        SendMessageA(hList, LB_SETANCHORINDEX, 0, 1);
+    return TRUE;
+}
+
+BOOL OpenReportFile(const char* pszPath)
+{
+    // No sharing: nobody else can open the file while the report is written. An existing
+    // file is replaced whole.
+    HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    ReportFile.hFile = hFile;
+    ReportFile.iUsed = 0;
+    ReportFile.bFailed = false;
+    return TRUE;
+}
+
+BOOL CloseReportFile()
+{
+    FlushReportFile();
+    if (!CloseHandle(ReportFile.hFile))
+        ReportFile.bFailed = true;
+    ReportFile.hFile = INVALID_HANDLE_VALUE;
+    return ReportFile.bFailed ? FALSE : TRUE;
+}
+
+BOOL SaveInformation(const char* pszPath)
+{
+    if (!OpenReportFile(pszPath))
+        return FALSE;
+
+    MainWindow.CurrentCategory[0] = '\0';
+
+    WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
+    for (int i = 0; InfoCategories[i] != NULL; i++) {
+        ShowInformation(TRUE, MainWindow.hReportList, InfoCategories[i]);
+        WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
+    }
+
+    // A report that could not be written whole must not pass for a complete one.
+    return CloseReportFile();
+}
+
+BOOL FillCategoryList(HWND hList)
+{
+    for (int i = 0; InfoCategories[i] != NULL; i++)
+        AddListBoxItem(hList, InfoCategories[i], -1);
+    return TRUE;
+}

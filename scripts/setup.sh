@@ -1,0 +1,21 @@
+#!/bin/bash
+# Installs what building and testing Corvale needs on Debian 12 (run as root). Quick when
+# everything is already there.
+set -euo pipefail
+packages=(
+  cmake make
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the two cross compilers (posix and win32 runtimes)
+  googletest                                # GoogleTest sources, built with the cross compilers
+  wine wine64                               # Win32 for the 64-bit build; never wine32 here
+  xvfb xauth xdotool imagemagick            # a display for windows, input and screenshots
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,337 @@
+// Shared helpers for the test programs.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string.h>
+
+std::string ExeDir()
+{
+    char szPath[MAX_PATH * 2] = "";
+    GetModuleFileNameA(NULL, szPath, sizeof(szPath) - 1);
+    char* pszSlash = strrchr(szPath, '\\');
+    if (pszSlash != NULL)
+        *pszSlash = '\0';
+    return szPath;
+}
+
+std::string CorvalePath()
+{
+    return ExeDir() + "\\Corvale.exe";
+}
+
+static void DeleteTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (hFind != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = dir + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(hFind, &fd));
+        FindClose(hFind);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+std::string MakeTempDir(const std::string& name)
+{
+    std::string root = ExeDir() + "\\..\\test-tmp";
+    CreateDirectoryA(root.c_str(), NULL);
+    char szFull[MAX_PATH * 2] = "";
+    GetFullPathNameA((root + "\\" + name).c_str(), sizeof(szFull), szFull, NULL);
+    DeleteTree(szFull);
+    CreateDirectoryA(szFull, NULL);
+    return szFull;
+}
+
+HANDLE StartProcess(const std::string& cmdLine, DWORD* pdwPid, const char* pszCurDir,
+                    const char* pszEnv)
+{
+    STARTUPINFOA si;
+    ZeroMemory(&si, sizeof(si));
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi;
+    ZeroMemory(&pi, sizeof(pi));
+    std::vector<char> line(cmdLine.begin(), cmdLine.end());
+    line.push_back('\0');
+    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, (LPVOID)pszEnv, pszCurDir, &si,
+                        &pi))
+        return NULL;
+    CloseHandle(pi.hThread);
+    if (pdwPid != NULL)
+        *pdwPid = pi.dwProcessId;
+    return pi.hProcess;
+}
+
+ProcessResult FinishProcess(HANDLE hProcess, DWORD dwTimeoutMs)
+{
+    ProcessResult result = {hProcess != NULL, false, 0xFFFFFFFF};
+    if (hProcess == NULL)
+        return result;
+    if (WaitForSingleObject(hProcess, dwTimeoutMs) == WAIT_OBJECT_0) {
+        result.bFinished = true;
+        GetExitCodeProcess(hProcess, &result.dwExitCode);
+    } else {
+        TerminateProcess(hProcess, 99);
+        WaitForSingleObject(hProcess, 5000);
+    }
+    CloseHandle(hProcess);
+    return result;
+}
+
+ProcessResult RunProcess(const std::string& cmdLine, const char* pszCurDir, const char* pszEnv,
+                         DWORD dwTimeoutMs)
+{
+    return FinishProcess(StartProcess(cmdLine, NULL, pszCurDir, pszEnv), dwTimeoutMs);
+}
+
+std::string MakeEnvironmentBlock(const std::vector<std::string>& vars)
+{
+    std::string block;
+    for (const std::string& var : vars) {
+        block += var;
+        block += '\0';
+    }
+    block += '\0';
+    return block;
+}
+
+std::vector<std::string> CurrentEnvironment(const std::vector<std::string>& without)
+{
+    std::vector<std::string> vars;
+    char* pszBlock = GetEnvironmentStringsA();
+    for (const char* p = pszBlock; *p != '\0'; p += strlen(p) + 1) {
+        std::string var = p;
+        size_t eq = var.find('=', 1);
+        std::string name = var.substr(0, eq);
+        bool bDrop = false;
+        for (const std::string& w : without)
+            if (_stricmp(w.c_str(), name.c_str()) == 0)
+                bDrop = true;
+        if (!bDrop)
+            vars.push_back(var);
+    }
+    FreeEnvironmentStringsA(pszBlock);
+    return vars;
+}
+
+bool ReadFileBytes(const std::string& path, std::string* pContent)
+{
+    pContent->clear();
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    char buf[65536];
+    DWORD dwRead = 0;
+    while (ReadFile(h, buf, sizeof(buf), &dwRead, NULL) && dwRead > 0)
+        pContent->append(buf, dwRead);
+    CloseHandle(h);
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& content)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD dwWritten = 0;
+    BOOL bOk = WriteFile(h, content.data(), (DWORD)content.size(), &dwWritten, NULL);
+    CloseHandle(h);
+    return bOk && dwWritten == content.size();
+}
+
+bool FileExistsAt(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> SplitCrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> ReportCategoryLines(const std::string& report, const std::string& name)
+{
+    static const std::string separator(69, '-');
+    std::vector<std::string> lines = SplitCrLfLines(report);
+    std::vector<std::string> block;
+    std::string header = "[" + name + " Information]";
+    size_t i = 0;
+    while (i < lines.size() && lines[i] != header)
+        i++;
+    for (i++; i < lines.size() && lines[i] != separator; i++)
+        block.push_back(lines[i]);
+    return block;
+}
+
+struct FindWindowQuery {
+    DWORD dwPid;
+    const char* pszTitle;
+    HWND hFound;
+};
+
+static BOOL CALLBACK FindWindowOfProcess(HWND hWnd, LPARAM lParam)
+{
+    FindWindowQuery* pQuery = (FindWindowQuery*)lParam;
+    DWORD dwPid = 0;
+    GetWindowThreadProcessId(hWnd, &dwPid);
+    if (dwPid != pQuery->dwPid || !IsWindowVisible(hWnd))
+        return TRUE;
+    if (pQuery->pszTitle != NULL && RemoteWindowText(hWnd) != pQuery->pszTitle)
+        return TRUE;
+    pQuery->hFound = hWnd;
+    return FALSE;
+}
+
+HWND WaitForProcessWindow(DWORD dwPid, const char* pszTitle, DWORD dwTimeoutMs)
+{
+    DWORD dwStart = GetTickCount();
+    for (;;) {
+        FindWindowQuery query = {dwPid, pszTitle, NULL};
+        EnumWindows(FindWindowOfProcess, (LPARAM)&query);
+        if (query.hFound != NULL)
+            return query.hFound;
+        if (GetTickCount() - dwStart > dwTimeoutMs)
+            return NULL;
+        Sleep(20);
+    }
+}
+
+static std::string ToAnsi(const wchar_t* pwsz, int iLen)
+{
+    if (iLen <= 0)
+        return std::string();
+    int iBytes = WideCharToMultiByte(CP_ACP, 0, pwsz, iLen, NULL, 0, NULL, NULL);
+    std::string text((size_t)iBytes, '\0');
+    WideCharToMultiByte(CP_ACP, 0, pwsz, iLen, &text[0], iBytes, NULL, NULL);
+    return text;
+}
+
+std::string RemoteWindowText(HWND hWnd)
+{
+    int iLen = (int)SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> buf((size_t)iLen + 1, L'\0');
+    int iGot = (int)SendMessageW(hWnd, WM_GETTEXT, (WPARAM)buf.size(), (LPARAM)buf.data());
+    return ToAnsi(buf.data(), iGot);
+}
+
+std::vector<std::string> RemoteListBoxItems(HWND hList)
+{
+    std::vector<std::string> items;
+    int iCount = (int)SendMessageW(hList, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < iCount; i++) {
+        int iLen = (int)SendMessageW(hList, LB_GETTEXTLEN, (WPARAM)i, 0);
+        std::vector<wchar_t> buf((size_t)(iLen < 0 ? 0 : iLen) + 1, L'\0');
+        int iGot = (int)SendMessageW(hList, LB_GETTEXT, (WPARAM)i, (LPARAM)buf.data());
+        items.push_back(ToAnsi(buf.data(), iGot));
+    }
+    return items;
+}
+
+TestListBox::TestListBox(DWORD dwStyle)
+{
+    hParent = CreateWindowExA(0, "STATIC", "list box test", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                              NULL, NULL, GetModuleHandleA(NULL), NULL);
+    hList = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | dwStyle, 0, 0, 300, 200,
+                            hParent, NULL, GetModuleHandleA(NULL), NULL);
+}
+
+TestListBox::~TestListBox()
+{
+    DestroyWindow(hParent);
+}
+
+std::vector<std::string> ListBoxItems(HWND hList)
+{
+    std::vector<std::string> items;
+    int iCount = (int)SendMessageA(hList, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < iCount; i++) {
+        int iLen = (int)SendMessageA(hList, LB_GETTEXTLEN, (WPARAM)i, 0);
+        std::string text((size_t)(iLen < 0 ? 0 : iLen) + 1, '\0');
+        int iGot = (int)SendMessageA(hList, LB_GETTEXT, (WPARAM)i, (LPARAM)&text[0]);
+        text.resize(iGot < 0 ? 0 : (size_t)iGot);
+        items.push_back(text);
+    }
+    return items;
+}
+
+static std::map<std::string, int (*)()>& Children()
+{
+    static std::map<std::string, int (*)()> children;
+    return children;
+}
+
+void RegisterChild(const char* pszName, int (*pfnChild)())
+{
+    Children()[pszName] = pfnChild;
+}
+
+std::string ChildCommandLine(const char* pszName)
+{
+    char szPath[MAX_PATH * 2] = "";
+    GetModuleFileNameA(NULL, szPath, sizeof(szPath) - 1);
+    return std::string("\"") + szPath + "\" --child " + pszName;
+}
+
+int RunChildIfAsked(int argc, char** argv, bool* pbRan)
+{
+    *pbRan = false;
+    if (argc < 3 || strcmp(argv[1], "--child") != 0)
+        return 0;
+    auto it = Children().find(argv[2]);
+    *pbRan = true;
+    if (it == Children().end())
+        return 200;
+    return it->second();
+}
+
+static const char* const CategoryNames[] = {"General", "BIOS", "Socket",
+                                            "Environment", "Disk", "Miscellaneous"};
+
+void ExpectReportFrame(const std::string& content)
+{
+    ASSERT_GE(content.size(), 2u);
+    EXPECT_EQ("\r\n", content.substr(content.size() - 2)) << "the file ends with CR LF";
+    std::vector<std::string> lines = SplitCrLfLines(content);
+    std::vector<size_t> separators;
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_EQ(std::string::npos, lines[i].find_first_of("\r\n")) << "line " << i;
+        if (lines[i] == std::string(69, '-'))
+            separators.push_back(i);
+    }
+    ASSERT_EQ(7u, separators.size());
+    EXPECT_EQ(0u, separators.front());
+    EXPECT_EQ(lines.size() - 1, separators.back());
+    for (size_t c = 0; c < 6; c++) {
+        size_t iHeader = separators[c] + 1;
+        ASSERT_LT(iHeader + 1, lines.size());
+        EXPECT_EQ(std::string("[") + CategoryNames[c] + " Information]", lines[iHeader]);
+        EXPECT_EQ("", lines[iHeader + 1]);
+        // Every category block ends with the empty line after its last section.
+        if (separators[c + 1] - separators[c] > 3) {
+            EXPECT_EQ("", lines[separators[c + 1] - 1]) << CategoryNames[c];
+        }
+    }
+}
+

@@ -1,0 +1,87 @@
+// Shared helpers for the test programs: running Corvale.exe and child processes, temporary
+// folders, files, and reading another process's windows.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Folder of the running test program (Corvale.exe is built next to it).
+std::string ExeDir();
+std::string CorvalePath();
+
+// A fresh, empty folder for one test under the build tree's test-tmp folder.
+std::string MakeTempDir(const std::string& name);
+
+struct ProcessResult {
+    bool bStarted;
+    bool bFinished;  // false: killed after the timeout
+    DWORD dwExitCode;
+};
+
+// Runs a command line and waits for it. pszEnv is a full environment block (NAME=VALUE\0 ...
+// \0\0) or null to inherit ours.
+ProcessResult RunProcess(const std::string& cmdLine, const char* pszCurDir = nullptr,
+                         const char* pszEnv = nullptr, DWORD dwTimeoutMs = 60000);
+
+// Starts a command line without waiting; returns the process handle (or null) and its id.
+HANDLE StartProcess(const std::string& cmdLine, DWORD* pdwPid, const char* pszCurDir = nullptr,
+                    const char* pszEnv = nullptr);
+// Waits for a started process; kills it after the timeout. Closes the handle.
+ProcessResult FinishProcess(HANDLE hProcess, DWORD dwTimeoutMs);
+
+// Builds an environment block from NAME=VALUE texts.
+std::string MakeEnvironmentBlock(const std::vector<std::string>& vars);
+// Our own environment as NAME=VALUE texts, less the names given (compared without case).
+std::vector<std::string> CurrentEnvironment(const std::vector<std::string>& without = {});
+
+bool ReadFileBytes(const std::string& path, std::string* pContent);
+bool WriteFileBytes(const std::string& path, const std::string& content);
+bool FileExistsAt(const std::string& path);
+
+// Splits CR LF text into lines (the last CR LF ends the last line).
+std::vector<std::string> SplitCrLfLines(const std::string& text);
+
+// The lines of one category block of a report file: from the line after its header up to,
+// not including, the separator that closes it. Empty when the header is missing.
+std::vector<std::string> ReportCategoryLines(const std::string& report, const std::string& name);
+
+// Checks the frame of a whole report file: seven separators, the six headers in order, each
+// followed by an empty line, every line ended by CR LF.
+void ExpectReportFrame(const std::string& content);
+
+// Waits for a top-level window of the process with the given title (null: any title).
+HWND WaitForProcessWindow(DWORD dwPid, const char* pszTitle, DWORD dwTimeoutMs = 20000);
+
+// Reads another process's window text and list box items. Sent as Unicode, then converted:
+// ANSI messages across processes come back as UTF-16 under Wine.
+std::string RemoteWindowText(HWND hWnd);
+std::vector<std::string> RemoteListBoxItems(HWND hList);
+
+// A hidden top-level window with one list box child, for in-process list box tests.
+struct TestListBox {
+    HWND hParent;
+    HWND hList;
+    explicit TestListBox(DWORD dwStyle = LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT);
+    ~TestListBox();
+    TestListBox(const TestListBox&) = delete;
+    TestListBox& operator=(const TestListBox&) = delete;
+};
+std::vector<std::string> ListBoxItems(HWND hList);
+
+// Child modes: a test program started with "--child NAME" runs the registered routine
+// instead of the tests and exits with its result.
+void RegisterChild(const char* pszName, int (*pfnChild)());
+struct ChildRegistration {
+    ChildRegistration(const char* pszName, int (*pfnChild)()) { RegisterChild(pszName, pfnChild); }
+};
+#define TEST_CHILD(name)                                                   \
+    static int Child_##name();                                             \
+    static ChildRegistration ChildRegistration_##name(#name, Child_##name); \
+    static int Child_##name()
+
+// Command line that starts this test program in a child mode.
+std::string ChildCommandLine(const char* pszName);
+int RunChildIfAsked(int argc, char** argv, bool* pbRan);

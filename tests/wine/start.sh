@@ -1,0 +1,30 @@
+#!/bin/bash
+# Starts what the tests run on: an Xvfb display, a Wine prefix inside the build tree and one
+# persistent wine server for the whole run (a program start then costs ~50 ms, not ~1 s).
+# Needs WINEPREFIX and DISPLAY (":N") in the environment.
+set -eu
+: "${WINEPREFIX:?}" "${DISPLAY:?}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+n=${DISPLAY#:}
+state=$(dirname "$WINEPREFIX")/wine-state
+mkdir -p "$state"
+
+if [ ! -S "/tmp/.X11-unix/X$n" ]; then
+  rm -f "/tmp/.X$n-lock"
+  setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  [ -S "/tmp/.X11-unix/X$n" ] || { echo "Xvfb :$n did not start"; cat "$state/xvfb.log"; exit 1; }
+fi
+
+# The server must see the display when it starts, or its desktop cannot draw.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i </dev/null >"$state/wineboot.log" 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+fi
+wineserver -p </dev/null >/dev/null 2>&1
+# One trivial call so that the prefix's services are up before the tests race to use it.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+echo "display :$n, prefix $WINEPREFIX ready"
