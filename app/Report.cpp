@@ -112,6 +112,14 @@ BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName)
 
 BOOL OpenReportFile(const char* pszPath)
 {
+    // Windows refuses to replace a read-only file, but a process with root rights under Wine
+    // would not be stopped: refuse it here alike, so that such a file is never overwritten.
+    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY) &&
+        !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     // No sharing: nobody else can open the file while the report is written. An existing
     // file is replaced whole.
     HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
