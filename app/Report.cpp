@@ -39,7 +39,8 @@ struct ReportFileWriter {
     char Buffer[16384];
 };
 
-static ReportFileWriter ReportFile = {INVALID_HANDLE_VALUE, 0, false, {0}};
+// Zero-initialised, so it takes no room in the executable; hFile is only read while open.
+static ReportFileWriter ReportFile;
 
 static void FlushReportFile()
 {
@@ -73,7 +74,7 @@ void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
 {
     if (toFile) {
         // The text is copied as it is, so a percent sign reaches the file unchanged.
-        if (ReportFile.hFile == INVALID_HANDLE_VALUE)
+        if (ReportFile.hFile == NULL)
             return;
         WriteReportBytes(pszText, (int)strlen(pszText));
         WriteReportBytes("\r\n", 2);
@@ -137,14 +138,23 @@ BOOL CloseReportFile()
     FlushReportFile();
     if (!CloseHandle(ReportFile.hFile))
         ReportFile.bFailed = true;
-    ReportFile.hFile = INVALID_HANDLE_VALUE;
+    ReportFile.hFile = NULL;
     return ReportFile.bFailed ? FALSE : TRUE;
+}
+
+static SaveOutcome LastSave = SAVE_WRITTEN;
+
+SaveOutcome LastSaveOutcome()
+{
+    return LastSave;
 }
 
 BOOL SaveInformation(const char* pszPath)
 {
-    if (!OpenReportFile(pszPath))
+    if (!OpenReportFile(pszPath)) {
+        LastSave = SAVE_OPEN_FAILED;
         return FALSE;
+    }
 
     MainWindow.CurrentCategory[0] = '\0';
 
@@ -155,7 +165,9 @@ BOOL SaveInformation(const char* pszPath)
     }
 
     // A report that could not be written whole must not pass for a complete one.
-    return CloseReportFile();
+    BOOL bWritten = CloseReportFile();
+    LastSave = bWritten ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
+    return bWritten;
 }
 
 BOOL FillCategoryList(HWND hList)

@@ -23,6 +23,11 @@ BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName);
 // not be opened, or when a write or the close failed (the file is then incomplete).
 BOOL SaveInformation(const char* pszPath);
 
+// How the last SaveInformation ended, so that a caller given FALSE can tell a file that
+// never opened from one whose writes or close failed.
+enum SaveOutcome { SAVE_WRITTEN, SAVE_OPEN_FAILED, SAVE_WRITE_FAILED };
+SaveOutcome LastSaveOutcome();
+
 // The report file on its own, for writing single categories: SaveInformation is
 // OpenReportFile, the whole report, CloseReportFile. CloseReportFile is false when any write
 // or the close failed.

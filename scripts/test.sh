@@ -1,10 +1,16 @@
 #!/bin/bash
-# Builds both targets and runs every test: the 32-bit release build is compiled and its
-# binary checked; the 64-bit build runs all tests under wine64 with Xvfb.
+# Builds both targets and runs every test. The release builds (32-bit, the one we ship, and
+# 64-bit) are checked as binaries: machine, imports, resources, size. The test builds add
+# stack protection and fortified string calls; the 32-bit one is compiled only (these kernels
+# cannot run 32-bit programs), the 64-bit one runs every test under wine64 with Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 scripts/setup.sh
-scripts/build.sh i686
-scripts/build.sh x86_64 -DCORVALE_I686_EXE="$PWD/build/i686/bin/Corvale.exe"
+scripts/build.sh i686-release -DCORVALE_TESTS=OFF
+scripts/build.sh x86_64-release -DCORVALE_TESTS=OFF
+scripts/build.sh i686 -DCORVALE_TESTS=OFF -DCORVALE_HARDENED=ON
+scripts/build.sh x86_64 -DCORVALE_HARDENED=ON \
+  -DCORVALE_RELEASE_EXES="i686=$root/build/i686-release/bin/Corvale.exe;x86_64=$root/build/x86_64-release/bin/Corvale.exe;i686+hardened=$root/build/i686/bin/Corvale.exe"
 cd build/x86_64
 ctest -j2 --output-on-failure --timeout 900

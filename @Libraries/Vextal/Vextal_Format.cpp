@@ -8,16 +8,14 @@ bool FormatTextV(char* pszBuf, int iMaxSz, const char* pszFormat, va_list args)
 {
     if (pszBuf == NULL || iMaxSz < 1)
         return false;
-    // vsnprintf here is the C99 one: it stops at iMaxSz - 1 characters, terminates, and
-    // returns the length the whole text would have had.
+    // A C99 vsnprintf returns the length the whole text would have had; the older runtime's
+    // returns -1 and leaves the buffer unterminated when the text is cut. End it either way.
     int iLen = vsnprintf(pszBuf, (size_t)iMaxSz, pszFormat, args);
-    if (iLen < 0) {
-        pszBuf[0] = '\0';
+    if (iLen < 0 || iLen >= iMaxSz) {
+        pszBuf[iMaxSz - 1] = '\0';
         return false;
     }
-    if (iLen >= iMaxSz)
-        pszBuf[iMaxSz - 1] = '\0';
-    return iLen < iMaxSz;
+    return true;
 }
 
 bool FormatText(char* pszBuf, int iMaxSz, const char* pszFormat, ...)
