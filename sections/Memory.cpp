@@ -1,9 +1,37 @@
-// Not written yet: the section adds no lines.
+// The memory block of "General".
+#include "Memory.h"
+#include "Report.h"
 #include "Sections.h"
+#include "Vextal_ByteSize.h"
+#include "Vextal_Format.h"
+
+#include <string.h>
+
+void WriteMemoryLines(BYTE toFile, HWND hList, ULONGLONG ullTotalPhys, ULONGLONG ullAvailPhys)
+{
+    char szSize[64];
+    char szLine[256];
+    WriteInfoLine(hList, "- Memory Information :", toFile);
+    // These three labels have no blank before the colon; the total alone keeps two decimals
+    // when it is a plain byte count.
+    FormatByteSize((int64_t)ullTotalPhys, 2, szSize, sizeof(szSize));
+    FormatText(szLine, sizeof(szLine) - 1, "\t Total Physical Memory: %s", szSize);
+    WriteInfoLine(hList, szLine, toFile);
+    FormatByteSizeDefault((int64_t)(ullTotalPhys - ullAvailPhys), szSize, sizeof(szSize));
+    FormatText(szLine, sizeof(szLine) - 1, "\t Used Memory: %s", szSize);
+    WriteInfoLine(hList, szLine, toFile);
+    FormatByteSizeDefault((int64_t)ullAvailPhys, szSize, sizeof(szSize));
+    FormatText(szLine, sizeof(szLine) - 1, "\t Free Memory: %s", szSize);
+    WriteInfoLine(hList, szLine, toFile);
+}
 
 BOOL WriteMemoryInfo(BYTE toFile, HWND hList)
 {
-    (void)toFile;
-    (void)hList;
+    // Zeroed, and the result not looked at: whatever a failed query leaves unfilled is 0.
+    MEMORYSTATUSEX status;
+    memset(&status, 0, sizeof(status));
+    status.dwLength = sizeof(status);
+    GlobalMemoryStatusEx(&status);
+    WriteMemoryLines(toFile, hList, status.ullTotalPhys, status.ullAvailPhys);
     return TRUE;
 }

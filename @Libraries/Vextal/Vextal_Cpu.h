@@ -1,0 +1,29 @@
+// Vextal_Cpu: the processor's own instructions: CPUID under an exception guard, and the
+// time-stamp counter.
+#pragma once
+
+#include <stdint.h>
+
+struct CpuidRegisters {
+    uint32_t dwEAX;
+    uint32_t dwEBX;
+    uint32_t dwECX;
+    uint32_t dwEDX;
+};
+
+// Executes CPUID for dwLeaf (sub-leaf 0) inside a guard that survives any exception the
+// instruction raises. True with the four registers when it completed; false, with all four
+// zero, when it faulted (a processor without CPUID raises an invalid-opcode exception).
+bool GuardedCpuid(uint32_t dwLeaf, CpuidRegisters* pRegs);
+
+// Executes UD2, the instruction that is defined to raise an invalid-opcode exception, inside
+// the same guard. True when the exception was caught and execution went on after the
+// instruction. Exists so that the guard's recovery path can be proved on any processor.
+bool GuardedInvalidInstruction();
+
+// The exception code that the last guarded instruction of this thread raised, 0 for none.
+uint32_t LastGuardedException();
+
+// The processor's 64-bit time-stamp count (RDTSC). Nothing guards it: every x86 processor
+// that runs this program's minimum Windows has the counter.
+uint64_t ReadProcessorTimeStamp();
