@@ -1,9 +1,47 @@
-// Not written yet: the section adds no lines.
+// Mouse: presence, buttons, swapped buttons, wheel, and the double-click and drag squares.
+#include "Mouse.h"
+#include "Report.h"
+#include "SectionWords.h"
 #include "Sections.h"
+#include "Vextal_Format.h"
+
+// Any non-zero metric means yes.
+static const char* YesNoMetric(SystemMetricReader pfnMetric, int iIndex)
+{
+    return TrueFalse(pfnMetric(iIndex) != 0);
+}
+
+BOOL WriteMouseInfoWith(BYTE toFile, HWND hList, SystemMetricReader pfnMetric)
+{
+    // Lines are formatted with a limit of 255 characters, terminator included, one short of
+    // the buffer, as the display section does.
+    char szLine[256];
+    // The small differences between these texts are the report's own: no blank before the
+    // button count's colon, two blanks after the wheel's, trailing blanks after numbers only.
+    WriteInfoLine(hList, "- Mouse Information : ", toFile);
+    FormatText(szLine, 255, "\t Mouse Present : %s", YesNoMetric(pfnMetric, SM_MOUSEPRESENT));
+    WriteInfoLine(hList, szLine, toFile);
+    FormatText(szLine, 255, "\t Number Of Mouse Buttons: %d ", pfnMetric(SM_CMOUSEBUTTONS));
+    WriteInfoLine(hList, szLine, toFile);
+    FormatText(szLine, 255, "\t Mouse Buttons Swapped : %s",
+               YesNoMetric(pfnMetric, SM_SWAPBUTTON));
+    WriteInfoLine(hList, szLine, toFile);
+    FormatText(szLine, 255, "\t Mouse Wheel Present :  %s",
+               YesNoMetric(pfnMetric, SM_MOUSEWHEELPRESENT));
+    WriteInfoLine(hList, szLine, toFile);
+    WriteInfoLine(hList, "", toFile);
+
+    WriteInfoLine(hList, "- Mouse Metrics : ", toFile);
+    FormatText(szLine, 255, "\t Double Click Square : %d X %d ", pfnMetric(SM_CXDOUBLECLK),
+               pfnMetric(SM_CYDOUBLECLK));
+    WriteInfoLine(hList, szLine, toFile);
+    FormatText(szLine, 255, "\t Begin Drag Square : %d X %d ", pfnMetric(SM_CXDRAG),
+               pfnMetric(SM_CYDRAG));
+    WriteInfoLine(hList, szLine, toFile);
+    return TRUE;
+}
 
 BOOL WriteMouseInfo(BYTE toFile, HWND hList)
 {
-    (void)toFile;
-    (void)hList;
-    return TRUE;
+    return WriteMouseInfoWith(toFile, hList, GetSystemMetrics);
 }
