@@ -239,7 +239,7 @@ TEST_F(HardwareDescription, ReportWithShapedValuesAndMeasuredClock)
     printf("clock measured over one second: %.0f MHz; ~MHz was %lu\n", dMeasured,
            (unsigned long)dwRegistryMHz);
     // Generous: the counter's rate and the host's figure differ a little, and a loaded
-    // machine may stretch the second of sleep.
-    EXPECT_NEAR((double)dwRegistryMHz, dMeasured, dwRegistryMHz * 0.25)
-        << speed << " measured, ~MHz was " << dwRegistryMHz;
+    // machine may stretch the second of sleep (more ticks), never shorten it.
+    EXPECT_GE(dMeasured, dwRegistryMHz * 0.8) << speed << ", ~MHz was " << dwRegistryMHz;
+    EXPECT_LE(dMeasured, dwRegistryMHz * 1.5) << speed << ", ~MHz was " << dwRegistryMHz;
 }

@@ -32,7 +32,10 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 case "${1:-}" in
 start)
     : "${CORVALE_SOURCE_PREFIX:?}" "${DISPLAY:?}"
-    [ -f "$CORVALE_SOURCE_PREFIX/system.reg" ] || { echo "no prefix at $CORVALE_SOURCE_PREFIX"; exit 1; }
+    if [ ! -f "$CORVALE_SOURCE_PREFIX/system.reg" ]; then
+        echo "no prefix at $CORVALE_SOURCE_PREFIX"
+        exit 1
+    fi
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     rm -rf "$WINEPREFIX"
@@ -41,8 +44,11 @@ start)
     wineserver -p </dev/null >/dev/null 2>&1
     # The first program of a new server has Wine rebuild the hardware description.
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-    wine reg query 'HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0' /v '~MHz' \
-        </dev/null >/dev/null 2>&1 || { echo "hardware description missing in $WINEPREFIX"; exit 1; }
+    if ! wine reg query 'HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0' /v '~MHz' \
+        </dev/null >/dev/null 2>&1; then
+        echo "hardware description missing in $WINEPREFIX"
+        exit 1
+    fi
     echo "private prefix $WINEPREFIX ready"
     ;;
 stop)
