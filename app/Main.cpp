@@ -5,19 +5,6 @@
 #include "Report.h"
 #include "../res/resource.h"
 
-HINSTANCE AppInstance;
-char AppName[64];
-char AppVersion[32];
-char AppCopyright[64];
-
-BOOL LoadAppStrings()
-{
-    LoadStringA(AppInstance, IDS_APPCOPYRIGHT, AppCopyright, sizeof(AppCopyright));
-    LoadStringA(AppInstance, IDS_APPVERSION, AppVersion, sizeof(AppVersion));
-    LoadStringA(AppInstance, IDS_APPNAME, AppName, sizeof(AppName));
-    return TRUE;
-}
-
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
 {
     (void)hPrevInstance;

@@ -1,18 +1,141 @@
-// The main window (window mode).
+// The main window (window mode): dialog 100 with the report pane on the left and the
+// category list, Refresh and Close on the right.
 #include "MainWindow.h"
+#include "App.h"
+#include "Report.h"
+#include "SaveReport.h"
+#include "Vextal_About.h"
+#include "Vextal_Format.h"
+#include "Vextal_ListBox.h"
+#include "Vextal_String.h"
+#include "Vextal_Window.h"
+#include "../res/resource.h"
+
+// Wide enough for any report line; the pane scrolls sideways up to here.
+#define REPORT_HORIZONTAL_EXTENT 2500
 
 MainWindowState MainWindow;
 
-INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+static void ShowMainAboutBox(HWND hWnd)
 {
-    (void)hWnd;
-    (void)uMsg;
-    (void)wParam;
-    (void)lParam;
-    return FALSE;
+    AboutInfo info;
+    info.Icon = LoadIconA(AppInstance, MAKEINTRESOURCEA(IDI_APPICON));
+    info.Name = AppName;
+    info.Version = AppVersion;
+    info.Copyright = AppCopyright;
+    // When this file was compiled, as the fatal error report gives it: "Mmm dd yyyy", "hh:mm:ss".
+    info.BuildDate = __DATE__;
+    info.BuildTime = __TIME__;
+    info.Owner = hWnd;
+    ShowAboutBox(&info);
 }
 
+static void InitMainWindow(HWND hWnd)
+{
+    ZeroMemory(&MainWindow, sizeof(MainWindow));
+    MainWindow.hDialog = hWnd;
+
+    MainWindow.hSysMenu = GetSystemMenu(hWnd, FALSE);
+    AppendMenuA(MainWindow.hSysMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(MainWindow.hSysMenu, MF_STRING, IDM_SYSABOUT, "About");
+
+    SendMessageA(hWnd, WM_SETTEXT, 0, (LPARAM)AppName);
+    SendMessageA(hWnd, WM_SETICON, ICON_BIG,
+                 (LPARAM)LoadIconA(AppInstance, MAKEINTRESOURCEA(IDI_APPICON)));
+
+    MainWindow.hCategoryList = GetDlgItem(hWnd, IDC_CATEGORYLIST);
+    MainWindow.hReportList = GetDlgItem(hWnd, IDC_REPORTLIST);
+    FillCategoryList(MainWindow.hCategoryList);
+
+    MainWindow.pfnFormerCategoryListProc = (WNDPROC)SetWindowLongPtrA(
+        MainWindow.hCategoryList, GWLP_WNDPROC, (LONG_PTR)CategoryListProc);
+
+    // The first category is chosen the way a user chooses one: a press on the list, which
+    // selects the item at (0, 0) and, with nothing shown yet, shows it.
+    SelectListBoxItem(MainWindow.hCategoryList, 0);
+    SendMessageA(MainWindow.hCategoryList, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    // A press makes the list box take the mouse until the release, which never comes for this
+    // one: left holding it, the list would take the user's first click anywhere in the window.
+    ReleaseCapture();
+
+    SendMessageA(MainWindow.hReportList, LB_SETHORIZONTALEXTENT, REPORT_HORIZONTAL_EXTENT, 0);
+    CenterWindow(hWnd);
+}
+
+static void CloseMainWindow(HWND hWnd)
+{
+    EndDialog(hWnd, 0);
+    DestroyWindow(hWnd);
+    ZeroMemory(&MainWindow, sizeof(MainWindow));
+}
+
+// Commands come as the whole wParam: only menu items and button clicks (notification code 0)
+// are recognised; list box notifications and Esc's IDCANCEL fall through unhandled.
+static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
+{
+    switch (wParam) {
+    case IDC_CLOSE:
+    case IDM_CLOSE:
+        CloseMainWindow(hWnd);
+        return TRUE;
+    case IDC_REFRESH:
+        ShowInformation(FALSE, MainWindow.hReportList, MainWindow.CurrentCategory);
+        return TRUE;
+    case IDM_SAVEAS:
+        SaveReportAs(hWnd);
+        return TRUE;
+    case IDM_PRINT:
+        return TRUE;
+    case IDM_ABOUT:
+        ShowMainAboutBox(hWnd);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        InitMainWindow(hWnd);
+        return TRUE;
+    case WM_COMMAND:
+        return HandleCommand(hWnd, wParam);
+    case WM_SYSCOMMAND:
+        if (LOWORD(wParam) != IDM_SYSABOUT)
+            return FALSE;
+        ShowMainAboutBox(hWnd);
+        return TRUE;
+    case WM_CLOSE:
+        CloseMainWindow(hWnd);
+        return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hWnd, &ps);
+        EndPaint(hWnd, &ps);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// Only a left-button press chooses a category: the list box handles the press first, so the
+// selection read afterwards is the item just pressed. Keyboard moves and the second press of
+// a double click (WM_LBUTTONDBLCLK) show nothing.
 LRESULT CALLBACK CategoryListProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    return CallWindowProcA(MainWindow.pfnFormerCategoryListProc, hWnd, uMsg, wParam, lParam);
+    LRESULT lResult =
+        CallWindowProcA(MainWindow.pfnFormerCategoryListProc, hWnd, uMsg, wParam, lParam);
+    if (uMsg == WM_LBUTTONDOWN) {
+        char szCategory[256] = "";
+        if (GetListBoxItemText(szCategory, 255, hWnd) > 0 &&
+            CompareTextNoCase(szCategory, MainWindow.CurrentCategory) != 0) {
+            ShowInformation(FALSE, MainWindow.hReportList, szCategory);
+            CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), szCategory);
+        }
+    }
+    return lResult;
 }

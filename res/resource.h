@@ -5,11 +5,32 @@
 #define IDS_APPVERSION 2
 #define IDS_APPCOPYRIGHT 3
 
+#include "Vextal_About.h"
+
 #define IDD_MAIN 100
 #define IDI_APPICON 101
 #define IDM_MAINMENU 104
-#define IDD_ABOUT 146
-#define IDC_HANDCURSOR 110
+// The About box and its hand cursor belong to the helper library, which gives their ids.
+#define IDD_ABOUT ABOUTBOX_DIALOG
+#define IDC_HANDCURSOR ABOUTBOX_HAND_CURSOR
+
+// Controls of the main window.
+#define IDC_REPORTLIST 1000
+#define IDC_CATEGORYLIST 1004
+#define IDC_CLOSE 101
+#define IDC_REFRESH 102
+
+// Menu 104, and the About entry added to the system menu.
+#define IDM_ABOUT 40004
+#define IDM_ADVANCED 40005
+#define IDM_CLOSE 40006
+#define IDM_SAVEAS 40007
+#define IDM_PRINT 40008
+#define IDM_SYSABOUT 1000
+
+// The maker's web address: the About box shows this text as its link and opens what the
+// link shows, so this is the one place that names it.
+#define CORVALE_WEB_ADDRESS "http://www.tarnwick.example/"
 
 #define CORVALE_VERSION_NUMBERS 1, 0, 1, 9
 #define CORVALE_VERSION_TEXT "1.0.1.9"

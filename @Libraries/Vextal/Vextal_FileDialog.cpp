@@ -1,0 +1,68 @@
+// Vextal_FileDialog: the common open/save dialog with defaults, and the file-exists test.
+#include "Vextal_FileDialog.h"
+#include "Vextal_Directory.h"
+#include "Vextal_Format.h"
+
+#include <commdlg.h>
+#include <io.h>
+#include <stdlib.h>
+
+// Filters are pairs of zero-terminated texts closed by one more zero; the literal's own
+// terminator is that last zero.
+static const char DEFAULT_FILTER[] = "All-Files\0*.*\0Text-Files\0*.txt\0";
+
+int FileDialog(HWND hOwner, char* pszPath, int iMaxSz, const char* pszDefExt,
+               const char* pszTitle, const char* pszFilter, const char* pszInitialDir, int iKind,
+               DWORD dwFlags)
+{
+    if (iKind != FILEDIALOG_OPEN && iKind != FILEDIALOG_SAVE)
+        return 0;
+
+    char szFile[MAX_PATH] = "";
+    CopyText(szFile, sizeof(szFile), pszPath);
+
+    // The whole record, reserved fields and FlagsEx included: 88 bytes in the 32-bit build.
+    OPENFILENAMEA ofn;
+    ZeroMemory(&ofn, sizeof(ofn));
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = hOwner;
+    ofn.lpstrFilter = pszFilter != NULL ? pszFilter : DEFAULT_FILTER;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = szFile;
+    ofn.nMaxFile = sizeof(szFile);
+    ofn.lpstrTitle = pszTitle != NULL ? pszTitle
+                     : iKind == FILEDIALOG_OPEN ? "Select file to open"
+                                                : "Save file as";
+    ofn.Flags = dwFlags != 0 ? dwFlags : FILEDIALOG_DEFAULT_FLAGS;
+    ofn.lpstrDefExt = pszDefExt != NULL ? pszDefExt : "txt";
+    ofn.lpstrInitialDir = pszInitialDir;
+
+    char* pszCurrentDir = NULL;
+    if (pszInitialDir == NULL) {
+        pszCurrentDir = (char*)calloc(MAX_PATH + 1, 1);
+        // A folder too long for the buffer answers the size it needs and leaves the buffer
+        // unfilled: only a length below the buffer's size is a path.
+        int iLen = pszCurrentDir != NULL ? GetCurrentDirectoryPath(pszCurrentDir, MAX_PATH) : 0;
+        if (iLen > 0 && iLen < MAX_PATH)
+            ofn.lpstrInitialDir = pszCurrentDir;
+    }
+
+    int iAnswer = iKind == FILEDIALOG_OPEN ? (GetOpenFileNameA(&ofn) ? 1 : 0)
+                                           : (GetSaveFileNameA(&ofn) ? 1 : 0);
+
+    free(pszCurrentDir);
+
+    if (!CopyText(pszPath, iMaxSz, szFile) && iAnswer != 0) {
+        // A cut path names another file: better no path than that one.
+        if (pszPath != NULL && iMaxSz > 0)
+            pszPath[0] = '\0';
+        iAnswer = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return iAnswer;
+}
+
+bool FileExists(const char* pszPath, short iMode)
+{
+    return _access(pszPath, iMode) == 0;
+}

@@ -1,0 +1,35 @@
+// Vextal_Window: centring windows on the screen or over another window.
+#include "Vextal_Window.h"
+
+static BOOL MoveWindowTo(HWND hWnd, int x, int y)
+{
+    return SetWindowPos(hWnd, NULL, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+}
+
+BOOL CenterWindow(HWND hWnd)
+{
+    RECT rc;
+    GetWindowRect(hWnd, &rc);
+    int x = (GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top) - GetSystemMetrics(SM_CYCAPTION)) / 2;
+    return MoveWindowTo(hWnd, x, y);
+}
+
+BOOL CenterOverWindow(HWND hWnd, HWND hWndOther)
+{
+    if (hWndOther == NULL)
+        return CenterWindow(hWnd);
+    RECT rcOther;
+    RECT rc;
+    GetWindowRect(hWndOther, &rcOther);
+    GetWindowRect(hWnd, &rc);
+    // Each half is taken on its own, so odd sizes round the way they always have.
+    int x = rcOther.right - (rcOther.right - rcOther.left) / 2 - (rc.right - rc.left) / 2;
+    int y = rcOther.bottom - (rcOther.bottom - rcOther.top) / 2 - (rc.bottom - rc.top) / 2;
+    return MoveWindowTo(hWnd, x, y);
+}
+
+BOOL CenterOverParent(HWND hWnd)
+{
+    return CenterOverWindow(hWnd, GetParent(hWnd));
+}

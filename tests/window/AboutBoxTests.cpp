@@ -1,0 +1,311 @@
+// The About box, opened from the main window's menu bar and system menu, looked at and
+// closed by a second thread while the main window waits in the box's modal loop. The link's
+// open request goes to a recorder, never to a browser.
+#include "MainWindowFixture.h"
+#include "Vextal_About.h"
+
+#include <shellapi.h>
+
+#include <atomic>
+#include <mutex>
+#include <regex>
+
+namespace {
+
+struct OpenRequest {
+    HWND hWnd;
+    std::string verb;
+    std::string file;
+    bool bNoParameters;
+    bool bNoDirectory;
+    INT nShow;
+};
+
+std::mutex RequestsLock;
+std::vector<OpenRequest> Requests;
+
+HINSTANCE WINAPI RecordOpen(HWND hWnd, LPCSTR pszVerb, LPCSTR pszFile, LPCSTR pszParameters,
+                            LPCSTR pszDirectory, INT nShow)
+{
+    std::lock_guard<std::mutex> lock(RequestsLock);
+    Requests.push_back({hWnd, pszVerb ? pszVerb : "(null)", pszFile ? pszFile : "(null)",
+                        pszParameters == NULL, pszDirectory == NULL, nShow});
+    return (HINSTANCE)42;  // above 32: success
+}
+
+size_t RequestCount()
+{
+    std::lock_guard<std::mutex> lock(RequestsLock);
+    return Requests.size();
+}
+
+POINT CenterOf(HWND hWnd)
+{
+    RECT rc;
+    GetWindowRect(hWnd, &rc);
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+HCURSOR ShownCursor()
+{
+    CURSORINFO ci;
+    ZeroMemory(&ci, sizeof(ci));
+    ci.cbSize = sizeof(ci);
+    GetCursorInfo(&ci);
+    return ci.hCursor;
+}
+
+// Pixels of a control that are (near) pure blue.
+int BluePixels(HWND hControl)
+{
+    RECT rc;
+    GetWindowRect(hControl, &rc);
+    int n = 0;
+    for (COLORREF c : CaptureScreen(rc))
+        if (GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60)
+            n++;
+    return n;
+}
+
+}  // namespace
+
+class AboutBoxTest : public MainWindowTest {
+protected:
+    DWORD dwThread = GetCurrentThreadId();
+
+    void SetUp() override
+    {
+        pfnAboutShellExecute = RecordOpen;
+        std::lock_guard<std::mutex> lock(RequestsLock);
+        Requests.clear();
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        pfnAboutShellExecute = ShellExecuteA;
+    }
+
+    HWND WaitForAboutBox(DWORD dwTimeoutMs = 10000)
+    {
+        return WaitForTopWindow(dwThread, "#32770", "Tarnwick :: Corvale", hMain, dwTimeoutMs);
+    }
+
+    // Opens the box with a WM_COMMAND or WM_SYSCOMMAND and lets body play the user.
+    std::string RunAbout(UINT uMsg, WPARAM wParam, std::function<std::string(HWND)> body)
+    {
+        UserThread user([this, body]() -> std::string {
+            HWND hBox = WaitForAboutBox();
+            if (hBox == NULL)
+                return "no About box";
+            return body(hBox);
+        });
+        SendMessageA(hMain, uMsg, wParam, 0);
+        std::string result = user.Finish();
+        if (result.empty() && WaitForAboutBox(0) != NULL)
+            result = "the About box is still open";
+        return result;
+    }
+};
+
+TEST_F(AboutBoxTest, ShowsTheApplicationCentredOverTheMainWindow)
+{
+    struct Seen {
+        std::string name, version, build, copyright, link;
+        HICON hIcon;
+        HWND hOwner;
+        RECT rcBox, rcMain;
+    } seen;
+    std::string failure = RunAbout(WM_COMMAND, IDM_ABOUT, [&](HWND hBox) -> std::string {
+        seen.name = WindowText(GetDlgItem(hBox, ABOUTBOX_NAME));
+        seen.version = WindowText(GetDlgItem(hBox, ABOUTBOX_VERSION));
+        seen.build = WindowText(GetDlgItem(hBox, ABOUTBOX_BUILD));
+        seen.copyright = WindowText(GetDlgItem(hBox, ABOUTBOX_COPYRIGHT));
+        seen.link = WindowText(GetDlgItem(hBox, ABOUTBOX_WEB_ADDRESS));
+        seen.hIcon = (HICON)SendMessageA(GetDlgItem(hBox, ABOUTBOX_ICON), STM_GETICON, 0, 0);
+        seen.hOwner = GetWindow(hBox, GW_OWNER);
+        GetWindowRect(hBox, &seen.rcBox);
+        GetWindowRect(hMain, &seen.rcMain);
+        ClickDialogButton(hBox, ABOUTBOX_OK);
+        return "";
+    });
+    ASSERT_EQ("", failure);
+    EXPECT_EQ("Corvale", seen.name);
+    EXPECT_EQ("1.0.1.9", seen.version);
+    EXPECT_TRUE(std::regex_match(seen.build, std::regex("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} - "
+                                                        "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << seen.build;
+    EXPECT_EQ(AppCopyright, seen.copyright);
+    EXPECT_FALSE(seen.copyright.empty());
+    EXPECT_EQ(CORVALE_WEB_ADDRESS, seen.link);
+    EXPECT_NE(nullptr, seen.hIcon);
+    EXPECT_EQ(hMain, seen.hOwner);
+    const RECT &R = seen.rcMain, &r = seen.rcBox;
+    EXPECT_EQ(R.right - (R.right - R.left) / 2 - (r.right - r.left) / 2, r.left);
+    EXPECT_EQ(R.bottom - (R.bottom - R.top) / 2 - (r.bottom - r.top) / 2, r.top);
+    EXPECT_TRUE(IsWindow(hMain)) << "the main window lives on";
+}
+
+TEST_F(AboutBoxTest, SystemMenuAboutOpensTheSameBox)
+{
+    std::string caption;
+    std::string failure = RunAbout(WM_SYSCOMMAND, IDM_SYSABOUT, [&](HWND hBox) -> std::string {
+        caption = WindowText(hBox);
+        ClickDialogButton(hBox, ABOUTBOX_OK);
+        return "";
+    });
+    EXPECT_EQ("", failure);
+    EXPECT_EQ("Tarnwick :: Corvale", caption);
+}
+
+TEST_F(AboutBoxTest, OnlyTheLinkIsBlueOnTheButtonFace)
+{
+    struct Colors {
+        LRESULT lLinkBrush, lOtherBrush;
+        COLORREF crBrush, crText, crBack, crOtherText;
+        int iLinkBlue, iVersionBlue;
+        COLORREF crLinkCorner;
+    } seen;
+    std::string failure = RunAbout(WM_COMMAND, IDM_ABOUT, [&](HWND hBox) -> std::string {
+        HWND hLink = GetDlgItem(hBox, ABOUTBOX_WEB_ADDRESS);
+        HWND hVersion = GetDlgItem(hBox, ABOUTBOX_VERSION);
+        HDC hdc = CreateCompatibleDC(NULL);
+        SetTextColor(hdc, RGB(1, 2, 3));
+        // The box's own answer (the dialog manager then gives the standard colours).
+        seen.lOtherBrush = AboutDialogProc(hBox, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hVersion);
+        seen.crOtherText = GetTextColor(hdc);
+        seen.lLinkBrush = SendMessageA(hBox, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hLink);
+        seen.crText = GetTextColor(hdc);
+        seen.crBack = GetBkColor(hdc);
+        LOGBRUSH lb = {0, 0, 0};
+        GetObjectA((HBRUSH)seen.lLinkBrush, sizeof(lb), &lb);
+        seen.crBrush = lb.lbColor;
+        DeleteDC(hdc);
+        // What the screen shows once the box has painted.
+        Sleep(300);
+        seen.iLinkBlue = BluePixels(hLink);
+        seen.iVersionBlue = BluePixels(hVersion);
+        RECT rc;
+        GetWindowRect(hLink, &rc);
+        RECT rcCorner = {rc.right - 2, rc.bottom - 2, rc.right - 1, rc.bottom - 1};
+        std::vector<COLORREF> corner = CaptureScreen(rcCorner);
+        seen.crLinkCorner = corner.empty() ? CLR_INVALID : corner[0];
+        ClickDialogButton(hBox, ABOUTBOX_OK);
+        return "";
+    });
+    ASSERT_EQ("", failure);
+    COLORREF crFace = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(0, seen.lOtherBrush) << "other statics keep the standard colours";
+    EXPECT_EQ(RGB(1, 2, 3), seen.crOtherText);
+    EXPECT_NE(0, seen.lLinkBrush);
+    EXPECT_EQ(RGB(0, 0, 255), seen.crText);
+    EXPECT_EQ(crFace, seen.crBack);
+    EXPECT_EQ(crFace, seen.crBrush);
+    EXPECT_GT(seen.iLinkBlue, 10) << "the link is drawn blue";
+    EXPECT_EQ(0, seen.iVersionBlue);
+    EXPECT_EQ(crFace, seen.crLinkCorner) << "on the button face";
+}
+
+TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
+{
+    HCURSOR hHand = LoadCursorA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(ABOUTBOX_HAND_CURSOR));
+    ASSERT_NE(nullptr, hHand);
+    HCURSOR hOverLink = NULL, hElsewhere = NULL;
+    size_t nAfterLink = 0, nAfterElsewhere = 0, nAfterTwoMore = 0;
+    std::string failure = RunAbout(WM_COMMAND, IDM_ABOUT, [&](HWND hBox) -> std::string {
+        if (!BringToFront(hBox))
+            return "the About box did not come to the front";
+        HWND hLink = GetDlgItem(hBox, ABOUTBOX_WEB_ADDRESS);
+        POINT ptLink = CenterOf(hLink);
+        MoveMouseTo(ptLink);
+        ptLink.x += 2;
+        MoveMouseTo(ptLink);
+        WaitUntil([&]() { return ShownCursor() == hHand; }, 3000);
+        hOverLink = ShownCursor();
+
+        // The copyright line: inside the box, off the link.
+        POINT ptElsewhere = CenterOf(GetDlgItem(hBox, ABOUTBOX_COPYRIGHT));
+        MoveMouseTo(ptElsewhere);
+        ptElsewhere.x += 2;
+        MoveMouseTo(ptElsewhere);
+        WaitUntil([&]() { return ShownCursor() != hHand; }, 3000);
+        hElsewhere = ShownCursor();
+
+        LeftClickAt(ptLink);
+        WaitUntil([&]() { return RequestCount() >= 1; }, 3000);
+        nAfterLink = RequestCount();
+        LeftClickAt(ptElsewhere);
+        Sleep(300);
+        nAfterElsewhere = RequestCount();
+        LeftClickAt(ptLink);
+        LeftClickAt(ptLink);
+        WaitUntil([&]() { return RequestCount() >= 3; }, 3000);
+        Sleep(200);
+        nAfterTwoMore = RequestCount();
+        ClickDialogButton(hBox, ABOUTBOX_OK);
+        return "";
+    });
+    ASSERT_EQ("", failure);
+    EXPECT_EQ(hHand, hOverLink) << "the hand over the link";
+    EXPECT_NE(hHand, hElsewhere) << "no hand off the link";
+    EXPECT_EQ(1u, nAfterLink);
+    EXPECT_EQ(1u, nAfterElsewhere) << "a click off the link opens nothing";
+    EXPECT_EQ(3u, nAfterTwoMore) << "once per release";
+    std::lock_guard<std::mutex> lock(RequestsLock);
+    ASSERT_FALSE(Requests.empty());
+    const OpenRequest& r = Requests.front();
+    EXPECT_EQ(nullptr, r.hWnd);
+    EXPECT_EQ("Open", r.verb);
+    EXPECT_EQ(CORVALE_WEB_ADDRESS, r.file) << "opens what the link shows";
+    EXPECT_TRUE(r.bNoParameters);
+    EXPECT_TRUE(r.bNoDirectory);
+    EXPECT_EQ(SW_SHOWNORMAL, r.nShow);
+}
+
+TEST_F(AboutBoxTest, EscapeLeavesItOpenAndEveryCloseWayEndsIt)
+{
+    auto postKey = [](HWND hBox, WORD wVk) {
+        GUITHREADINFO gti;
+        ZeroMemory(&gti, sizeof(gti));
+        gti.cbSize = sizeof(gti);
+        GetGUIThreadInfo(GetWindowThreadProcessId(hBox, NULL), &gti);
+        HWND hTarget = gti.hwndFocus != NULL ? gti.hwndFocus : hBox;
+        PostMessageA(hTarget, WM_KEYDOWN, wVk, 0);
+        PostMessageA(hTarget, WM_KEYUP, wVk, 0);
+    };
+    struct Case {
+        const char* pszName;
+        std::function<std::string(HWND)> close;
+    } cases[] = {
+        {"OK", [](HWND h) { ClickDialogButton(h, ABOUTBOX_OK); return std::string(); }},
+        {"Enter", [&](HWND h) { postKey(h, VK_RETURN); return std::string(); }},
+        {"close box", [](HWND h) { PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0); return std::string(); }},
+        {"Alt+F4",
+         [](HWND h) {
+             if (!BringToFront(h))
+                 return std::string("the About box did not come to the front");
+             PressKeyWith(VK_MENU, VK_F4);
+             return std::string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        bool bOpenAfterEscape = false;
+        std::string failure = RunAbout(WM_COMMAND, IDM_ABOUT, [&](HWND hBox) -> std::string {
+            postKey(hBox, VK_ESCAPE);
+            Sleep(300);
+            bOpenAfterEscape = IsWindowVisible(hBox) != FALSE;
+            std::string f = c.close(hBox);
+            if (!f.empty())
+                return f;
+            DWORD dwStart = GetTickCount();
+            while (IsWindow(hBox) && GetTickCount() - dwStart < 5000)
+                Sleep(20);
+            return IsWindow(hBox) ? "still open" : "";
+        });
+        EXPECT_EQ("", failure);
+        EXPECT_TRUE(bOpenAfterEscape) << "Esc";
+        EXPECT_TRUE(IsWindow(hMain));
+    }
+    EXPECT_EQ(0u, RequestCount());
+}

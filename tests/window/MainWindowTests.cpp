@@ -1,0 +1,330 @@
+// The main window in this process: template 100 and MainDialogProc driven by the messages
+// that a user's presses, keys and menu choices send; the list boxes read back.
+#include "MainWindowFixture.h"
+
+#include "Vextal_Format.h"
+
+#include <string.h>
+
+TEST_F(MainWindowTest, OpensWithGeneralShownAndTheListFocused)
+{
+    std::vector<std::string> pane;
+    CategoryLines report = ReportModeLines(dir, "General", [&]() { pane = Pane(); });
+    EXPECT_TRUE(PaneMatchesReport(pane, report, true));
+
+    EXPECT_EQ("Corvale", WindowText(hMain));
+    EXPECT_NE(0, SendMessageA(hMain, WM_GETICON, ICON_BIG, 0)) << "the big icon is set";
+    std::vector<std::string> expected(std::begin(Categories), std::end(Categories));
+    EXPECT_EQ(expected, ListBoxItems(hCategories)) << "categories in report order, unsorted";
+    EXPECT_EQ(0, Selected());
+    EXPECT_STREQ("General", MainWindow.CurrentCategory);
+    EXPECT_EQ(hCategories, GetFocus());
+    EXPECT_EQ(hMain, MainWindow.hDialog);
+    EXPECT_EQ(hPane, MainWindow.hReportList);
+    EXPECT_EQ(hCategories, MainWindow.hCategoryList);
+}
+
+// The synthetic press that shows "General" at start has no release: the list box must not
+// be left holding the mouse, or the user's first click anywhere would go to it.
+TEST_F(MainWindowTest, StartLeavesNoMouseCapture)
+{
+    EXPECT_EQ(nullptr, GetCapture());
+    AddMarker();
+    SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
+    EXPECT_FALSE(HasMarker()) << "Refresh works as the first action";
+}
+
+TEST_F(MainWindowTest, TemplateLayout)
+{
+    struct Control {
+        int iId;
+        const char* pszClass;
+        const char* pszText;
+        RECT rcDlu;  // left, top, right, bottom in dialog units
+        DWORD dwStyle;
+    } controls[] = {
+        {IDC_CATEGORYLIST, "ListBox", "", {328, 8, 328 + 59, 8 + 200},
+         WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT |
+             LBS_SORT | LBS_NOTIFY},
+        {IDC_REFRESH, "Button", "Refresh", {328, 211, 328 + 59, 211 + 14},
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CENTER | BS_DEFPUSHBUTTON},
+        {IDC_CLOSE, "Button", "Close", {328, 230, 328 + 59, 230 + 14},
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CENTER | BS_PUSHBUTTON},
+        {IDC_REPORTLIST, "ListBox", "", {4, 4, 4 + 315, 4 + 244},
+         WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOSEL |
+             LBS_DISABLENOSCROLL | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS | LBS_SORT |
+             LBS_NOTIFY},
+        {0, "Static", "", {324, 4, 324 + 67, 4 + 244}, WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME},
+    };
+    // Template order is tab order: walk the children in Z order.
+    HWND hChild = GetWindow(hMain, GW_CHILD);
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.iId);
+        ASSERT_NE(nullptr, hChild);
+        EXPECT_EQ(c.iId, GetDlgCtrlID(hChild));
+        char szClass[32] = "";
+        GetClassNameA(hChild, szClass, sizeof(szClass));
+        EXPECT_STREQ(c.pszClass, szClass);
+        if (c.iId != IDC_CATEGORYLIST && c.iId != IDC_REPORTLIST) {
+            EXPECT_EQ(c.pszText, WindowText(hChild));
+        }
+        // The bits the template sets. In a DS_3DLOOK dialog WS_BORDER becomes a client edge,
+        // and a list box shows or hides its own scroll bars.
+        DWORD dwStyle = (DWORD)GetWindowLongA(hChild, GWL_STYLE);
+        DWORD dwExpected = c.dwStyle;
+        DWORD dwExStyle = (DWORD)GetWindowLongA(hChild, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY;
+        if (c.dwStyle & WS_BORDER) {
+            dwExpected &= ~(WS_BORDER | WS_VSCROLL | WS_HSCROLL);
+            EXPECT_EQ((DWORD)WS_EX_CLIENTEDGE, dwExStyle);
+        } else {
+            EXPECT_EQ(0u, dwExStyle);
+        }
+        EXPECT_EQ(dwExpected, dwStyle & dwExpected) << std::hex << dwStyle;
+        // Position and size are each converted from dialog units on their own.
+        RECT rcExpected = {c.rcDlu.left, c.rcDlu.top, c.rcDlu.right - c.rcDlu.left,
+                           c.rcDlu.bottom - c.rcDlu.top};
+        MapDialogRect(hMain, &rcExpected);
+        RECT rc;
+        GetWindowRect(hChild, &rc);
+        MapWindowPoints(NULL, hMain, (POINT*)&rc, 2);
+        EXPECT_EQ(rcExpected.left, rc.left);
+        EXPECT_EQ(rcExpected.top, rc.top);
+        EXPECT_EQ(rcExpected.right, rc.right - rc.left) << "width";
+        EXPECT_EQ(rcExpected.bottom, rc.bottom - rc.top) << "height";
+        hChild = GetWindow(hChild, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(nullptr, hChild) << "no other controls";
+
+    DWORD dwStyle = (DWORD)GetWindowLongA(hMain, GWL_STYLE);
+    EXPECT_TRUE(dwStyle & WS_MINIMIZEBOX);
+    EXPECT_FALSE(dwStyle & (WS_MAXIMIZEBOX | WS_THICKFRAME)) << "fixed size";
+    EXPECT_TRUE(dwStyle & WS_SYSMENU);
+}
+
+TEST_F(MainWindowTest, CentredOnTheScreen)
+{
+    RECT rc;
+    GetWindowRect(hMain, &rc);
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - w) / 2, rc.left);
+    EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - h - GetSystemMetrics(SM_CYCAPTION)) / 2, rc.top);
+}
+
+TEST_F(MainWindowTest, PressShowsEachCategoryAsReportModeWritesIt)
+{
+    // General last: it is shown at start, so it is only shown again after another.
+    const int order[] = {1, 2, 3, 4, 5, 0};
+    for (int i : order) {
+        SCOPED_TRACE(Categories[i]);
+        std::vector<std::string> pane;
+        CategoryLines report = ReportModeLines(dir, Categories[i], [&]() {
+            PressCategory(i);
+            pane = Pane();
+        });
+        EXPECT_EQ(i, Selected());
+        EXPECT_STREQ(Categories[i], MainWindow.CurrentCategory);
+        EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0));
+    }
+}
+
+TEST_F(MainWindowTest, PressOnTheShownCategoryOrADoubleClickShowsNothing)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszCurrent;  // CurrentCategory before the press
+        int iSelectedBefore;
+        int iItem;
+        UINT uMsg;
+    } cases[] = {
+        {"press on the shown category", "General", 0, 0, WM_LBUTTONDOWN},
+        {"same name in other letter case", "gENERAL", 0, 0, WM_LBUTTONDOWN},
+        // BIOS highlighted by the keyboard, General shown: only a press may show BIOS.
+        {"second press of a double click", "General", 1, 1, WM_LBUTTONDBLCLK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SendMessageA(hCategories, LB_SETCURSEL, (WPARAM)c.iSelectedBefore, 0);
+        CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), c.pszCurrent);
+        AddMarker();
+        PressCategory(c.iItem, c.uMsg);
+        EXPECT_TRUE(HasMarker()) << "the pane was refilled";
+        EXPECT_STREQ(c.pszCurrent, MainWindow.CurrentCategory);
+    }
+    // The control: a plain press on the highlighted BIOS does show it.
+    PressCategory(1);
+    EXPECT_FALSE(HasMarker());
+    EXPECT_STREQ("BIOS", MainWindow.CurrentCategory);
+}
+
+TEST_F(MainWindowTest, KeyboardMovesShowNothingAndRefreshKeepsTheShownCategory)
+{
+    std::vector<std::string> general = Pane();
+    SetFocus(hCategories);
+    AddMarker();
+    SendMessageA(hCategories, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(hCategories, WM_KEYUP, VK_DOWN, 0);
+    SendMessageA(hCategories, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(5, Selected());
+    EXPECT_TRUE(HasMarker());
+    EXPECT_STREQ("General", MainWindow.CurrentCategory);
+
+    std::vector<std::string> pane;
+    CategoryLines report = ReportModeLines(dir, "General", [&]() {
+        SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
+        pane = Pane();
+    });
+    EXPECT_TRUE(PaneMatchesReport(pane, report, true)) << "Refresh gathers General, not the highlighted one";
+}
+
+TEST_F(MainWindowTest, RefreshGathersTheShownCategoryAgain)
+{
+    PressCategory(4);  // Disk
+    AddMarker();
+    std::vector<std::string> pane;
+    CategoryLines report = ReportModeLines(dir, "Disk", [&]() {
+        SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
+        pane = Pane();
+    });
+    EXPECT_TRUE(PaneMatchesReport(pane, report));
+    EXPECT_STREQ("Disk", MainWindow.CurrentCategory);
+
+    // With nothing remembered (as after a save), Refresh empties the pane.
+    MainWindow.CurrentCategory[0] = '\0';
+    SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
+    EXPECT_TRUE(Pane().empty());
+}
+
+TEST_F(MainWindowTest, EscapeAndEnterDoNotClose)
+{
+    SetFocus(hCategories);
+    AddMarker();
+    PostMessageA(hCategories, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(hCategories, WM_KEYUP, VK_ESCAPE, 0);
+    PumpMessages(100);
+    EXPECT_TRUE(IsWindow(hMain)) << "Esc";
+    EXPECT_TRUE(HasMarker()) << "Esc does nothing at all";
+
+    // Enter presses the default button, Refresh.
+    PostMessageA(hCategories, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(hCategories, WM_KEYUP, VK_RETURN, 0);
+    PumpMessages(100);
+    EXPECT_TRUE(IsWindow(hMain)) << "Enter";
+    EXPECT_FALSE(HasMarker()) << "Enter refreshed";
+
+    for (WPARAM id : {(WPARAM)IDOK, (WPARAM)IDCANCEL}) {
+        SendMessageA(hMain, WM_COMMAND, id, 0);
+        EXPECT_TRUE(IsWindow(hMain)) << "WM_COMMAND " << id;
+    }
+    EXPECT_EQ(FALSE, MainDialogProc(hMain, WM_COMMAND, IDCANCEL, 0)) << "left unhandled";
+}
+
+TEST_F(MainWindowTest, EachWayToCloseEndsTheWindowAndClearsItsState)
+{
+    struct Case {
+        const char* pszName;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"Close button", [](HWND h) { SendMessageA(GetDlgItem(h, IDC_CLOSE), BM_CLICK, 0, 0); }},
+        {"File > Close", [](HWND h) { SendMessageA(h, WM_COMMAND, IDM_CLOSE, 0); }},
+        {"system menu Close", [](HWND h) { SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"WM_CLOSE (caption's close box)", [](HWND h) { SendMessageA(h, WM_CLOSE, 0, 0); }},
+    };
+    MainWindowState zero;
+    memset(&zero, 0, sizeof(zero));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (!IsWindow(hMain))
+            OpenMainWindow();
+        ASSERT_TRUE(IsWindow(hMain));
+        c.close(hMain);
+        PumpMessages(20);
+        EXPECT_FALSE(IsWindow(hMain));
+        EXPECT_EQ(0, memcmp(&zero, &MainWindow, sizeof(zero))) << "state cleared";
+    }
+}
+
+TEST_F(MainWindowTest, MenuBarAndSystemMenu)
+{
+    HMENU hMenu = GetMenu(hMain);
+    ASSERT_NE(nullptr, hMenu);
+    struct Item {
+        HMENU hMenu;
+        int iPos;
+        const char* pszText;  // null: separator
+        UINT uId;
+        bool bGrayed;
+        bool bPopup;
+    };
+    HMENU hFile = GetSubMenu(hMenu, 0);
+    HMENU hHelp = GetSubMenu(hMenu, 2);
+    Item items[] = {
+        {hMenu, 0, "File", 0, false, true},
+        {hMenu, 1, "Advanced", IDM_ADVANCED, true, false},
+        {hMenu, 2, "Help", 0, false, true},
+        {hFile, 0, "Save As...", IDM_SAVEAS, false, false},
+        {hFile, 1, "Print", IDM_PRINT, true, false},
+        {hFile, 2, nullptr, 0, false, false},
+        {hFile, 3, "Close", IDM_CLOSE, false, false},
+        {hHelp, 0, "About", IDM_ABOUT, false, false},
+    };
+    EXPECT_EQ(3, GetMenuItemCount(hMenu));
+    EXPECT_EQ(4, GetMenuItemCount(hFile));
+    EXPECT_EQ(1, GetMenuItemCount(hHelp));
+    for (const Item& it : items) {
+        SCOPED_TRACE(it.pszText ? it.pszText : "separator");
+        char szText[64] = "";
+        MENUITEMINFOA mii;
+        ZeroMemory(&mii, sizeof(mii));
+        mii.cbSize = sizeof(mii);
+        mii.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+        mii.dwTypeData = szText;
+        mii.cch = sizeof(szText);
+        ASSERT_TRUE(GetMenuItemInfoA(it.hMenu, (UINT)it.iPos, TRUE, &mii));
+        if (it.pszText == nullptr) {
+            EXPECT_TRUE(mii.fType & MFT_SEPARATOR);
+            continue;
+        }
+        EXPECT_STREQ(it.pszText, szText);
+        EXPECT_EQ(it.bGrayed, (mii.fState & MFS_GRAYED) != 0);
+        EXPECT_EQ(it.bPopup, mii.hSubMenu != NULL);
+        if (!it.bPopup) {
+            EXPECT_EQ(it.uId, mii.wID);
+        }
+    }
+
+    HMENU hSys = GetSystemMenu(hMain, FALSE);
+    int n = GetMenuItemCount(hSys);
+    ASSERT_GE(n, 2);
+    char szText[32] = "";
+    GetMenuStringA(hSys, (UINT)(n - 1), szText, sizeof(szText), MF_BYPOSITION);
+    EXPECT_STREQ("About", szText);
+    EXPECT_EQ((UINT)IDM_SYSABOUT, GetMenuItemID(hSys, n - 1));
+    EXPECT_TRUE(GetMenuState(hSys, (UINT)(n - 2), MF_BYPOSITION) & MF_SEPARATOR);
+}
+
+TEST_F(MainWindowTest, PrintAndAdvancedDoNothing)
+{
+    AddMarker();
+    for (WPARAM id : {(WPARAM)IDM_PRINT, (WPARAM)IDM_ADVANCED}) {
+        SendMessageA(hMain, WM_COMMAND, id, 0);
+        PumpMessages(20);
+        EXPECT_TRUE(IsWindow(hMain)) << id;
+        EXPECT_TRUE(HasMarker()) << id;
+        EXPECT_EQ(nullptr, WaitForTopWindow(0, "#32770", nullptr, hMain, 300)) << "no box for " << id;
+    }
+}
+
+TEST_F(MainWindowTest, ReportPaneScrollsSidewaysTo2500Pixels)
+{
+    EXPECT_EQ(2500, SendMessageA(hPane, LB_GETHORIZONTALEXTENT, 0, 0));
+    SCROLLINFO si;
+    ZeroMemory(&si, sizeof(si));
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(hPane, SB_HORZ, &si));
+    EXPECT_EQ(2499, si.nMax);
+    SendMessageA(hPane, WM_HSCROLL, SB_RIGHT, 0);
+    RECT rc;
+    GetClientRect(hPane, &rc);
+    EXPECT_EQ(2500 - rc.right, GetScrollPos(hPane, SB_HORZ)) << "the last pixel column reached";
+}

@@ -1,0 +1,278 @@
+// File > Save As... through the real common save dialog and the real message boxes, played
+// by a second thread while the main window's command waits in their modal loops.
+#include "MainWindowFixture.h"
+#include "SaveReport.h"
+#include "Vextal_Directory.h"
+#include "Vextal_Format.h"
+
+#include <commdlg.h>
+
+struct BoxSeen {
+    std::string caption;
+    MessageBoxSeen box;
+};
+
+class SaveAsTest : public MainWindowTest {
+protected:
+    DWORD dwThread = GetCurrentThreadId();
+
+    HWND WaitForSaveDialog() { return WaitForTopWindow(dwThread, "#32770", "Save file as?", hMain); }
+    HWND WaitForBox(DWORD dwTimeoutMs = 10000)
+    {
+        return WaitForTopWindow(dwThread, "#32770", "Corvale", hMain, dwTimeoutMs);
+    }
+
+    // Answers the message box that must come next with iAnswer, after recording it.
+    std::string AnswerBox(BoxSeen* pSeen, int iAnswer)
+    {
+        HWND hBox = WaitForBox();
+        if (hBox == NULL)
+            return "no message box came";
+        pSeen->caption = WindowText(hBox);
+        pSeen->box = ReadMessageBox(hBox);
+        ClickDialogButton(hBox, iAnswer);
+        // Gone before the next step looks for a box, so that it is not met twice.
+        DWORD dwStart = GetTickCount();
+        while (IsWindow(hBox) && IsWindowVisible(hBox) && GetTickCount() - dwStart < 5000)
+            Sleep(10);
+        return IsWindow(hBox) && IsWindowVisible(hBox) ? "the message box stayed" : "";
+    }
+
+    // After the last expected step: no other box may come while the command finishes.
+    std::string ExpectNoMoreBoxes()
+    {
+        HWND hBox = WaitForBox(1500);
+        if (hBox == NULL)
+            return "";
+        std::string text = ReadMessageBox(hBox).text;
+        return "unexpected message box: " + text;
+    }
+
+    // Runs File > Save As... with the user's part played by body.
+    std::string RunSaveAs(std::function<std::string()> body)
+    {
+        UserThread user(body);
+        SendMessageA(hMain, WM_COMMAND, IDM_SAVEAS, 0);
+        return user.Finish();
+    }
+
+    std::vector<std::string> FilesInDir()
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA fd;
+        HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
+        if (hFind == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0)
+                names.push_back(fd.cFileName);
+        } while (FindNextFileA(hFind, &fd));
+        FindClose(hFind);
+        return names;
+    }
+};
+
+static void ExpectBox(const BoxSeen& seen, const char* pszText, LPCSTR pszIcon,
+                      std::vector<int> buttons)
+{
+    EXPECT_EQ("Corvale", seen.caption);
+    EXPECT_EQ(pszText, seen.box.text);
+    EXPECT_EQ(LoadIconA(NULL, pszIcon), seen.box.hIcon) << pszText;
+    EXPECT_EQ(buttons, seen.box.buttons) << pszText;
+}
+
+TEST_F(SaveAsTest, DialogOpensInTheCurrentFolderAndCancelSaysNothing)
+{
+    AddMarker();
+    FileDialogSeen seen;
+    std::string failure = RunSaveAs([&]() -> std::string {
+        HWND hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no save dialog";
+        seen = ReadFileDialog(hDlg);
+        ClickDialogButton(hDlg, IDCANCEL);
+        return ExpectNoMoreBoxes();
+    });
+    ASSERT_EQ("", failure);
+    EXPECT_EQ("Save file as?", seen.title);
+    EXPECT_EQ(0, _stricmp(dir.c_str(), seen.folder.c_str())) << seen.folder;
+    EXPECT_EQ("", seen.fileName);
+    EXPECT_EQ((std::vector<std::string>{"Text-Files", "All-Files"}), seen.types);
+    EXPECT_EQ(0, seen.iTypeSelected);
+    EXPECT_EQ(hMain, seen.hOwner);
+    EXPECT_TRUE(FilesInDir().empty());
+    EXPECT_TRUE(HasMarker());
+    EXPECT_STREQ("General", MainWindow.CurrentCategory);
+}
+
+TEST_F(SaveAsTest, NameWithoutExtensionIsSavedAsTxtWithTheWholeReport)
+{
+    PressCategory(4);  // the pane shows Disk; the file still gets everything
+    AddMarker();
+    BoxSeen saved;
+    std::string failure = RunSaveAs([&]() -> std::string {
+        HWND hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no save dialog";
+        ChooseFileName(hDlg, "my report");
+        std::string f = AnswerBox(&saved, IDOK);
+        return f.empty() ? ExpectNoMoreBoxes() : f;
+    });
+    ASSERT_EQ("", failure);
+    ExpectBox(saved, "Information saved!", IDI_ASTERISK, {IDOK});
+    EXPECT_EQ(std::vector<std::string>{"my report.txt"}, FilesInDir());
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(dir + "\\my report.txt", &content));
+    ExpectReportFrame(content);
+    for (const char* pszName : {"BIOS", "Miscellaneous"}) {
+        CategoryLines report = ReportModeLines(dir, pszName, []() {});
+        std::vector<std::string> block = ReportCategoryLines(content, pszName);
+        ASSERT_FALSE(block.empty());
+        block.erase(block.begin());
+        EXPECT_TRUE(PaneMatchesReport(block, report)) << pszName;
+    }
+
+    // Saving forgot the shown category but left the pane alone.
+    EXPECT_STREQ("", MainWindow.CurrentCategory);
+    EXPECT_TRUE(HasMarker());
+    SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
+    EXPECT_TRUE(Pane().empty()) << "Refresh after a save empties the pane";
+    EXPECT_EQ(4, Selected());
+    PressCategory(4);
+    EXPECT_FALSE(Pane().empty()) << "a press on the highlighted category shows it again";
+    EXPECT_STREQ("Disk", MainWindow.CurrentCategory);
+}
+
+TEST_F(SaveAsTest, ExistingFileAsksBeforeItIsReplaced)
+{
+    struct Case {
+        const char* pszName;
+        int iAnswer;
+        bool bReplaced;
+    } cases[] = {{"No keeps the file", IDNO, false}, {"Yes replaces it", IDYES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::string path = dir + "\\existing.txt";
+        ASSERT_TRUE(WriteFileBytes(path, "old content\r\n"));
+        BoxSeen question, saved;
+        std::string failure = RunSaveAs([&]() -> std::string {
+            HWND hDlg = WaitForSaveDialog();
+            if (hDlg == NULL)
+                return "no save dialog";
+            ChooseFileName(hDlg, "existing.txt");
+            std::string f = AnswerBox(&question, c.iAnswer);
+            if (f.empty() && c.bReplaced)
+                f = AnswerBox(&saved, IDOK);
+            return f.empty() ? ExpectNoMoreBoxes() : f;
+        });
+        ASSERT_EQ("", failure);
+        ExpectBox(question, "File already exist. Overwrite?", IDI_QUESTION, {IDYES, IDNO});
+        std::string content;
+        ASSERT_TRUE(ReadFileBytes(path, &content));
+        if (c.bReplaced) {
+            ExpectBox(saved, "Information saved!", IDI_ASTERISK, {IDOK});
+            ExpectReportFrame(content);
+        } else {
+            EXPECT_EQ("old content\r\n", content);
+            EXPECT_STREQ("General", MainWindow.CurrentCategory);
+        }
+    }
+}
+
+TEST_F(SaveAsTest, FailuresAreToldAndNeverCalledSaved)
+{
+    // A link to the Unix device that takes no writes (made by tests/window/setup.sh). Wine
+    // reads no attributes of a device, so it does not pass for an existing file.
+    std::string devices = ExeDir() + "\\..\\window-devices";
+    ASSERT_TRUE(FileExistsAt(devices)) << "run tests/window/setup.sh first: " << devices;
+    std::string full = devices + "\\full.txt";
+    std::string locked = dir + "\\locked.txt";
+    ASSERT_TRUE(WriteFileBytes(locked, "keep me\r\n"));
+    ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    struct Case {
+        const char* pszName;
+        std::string typed;
+        const char* pszMessage;
+        bool bAsks;                    // the overwrite question comes first
+        const char* pszCategoryAfter;  // a file that opened forgets the shown category
+    } cases[] = {
+        {"read-only file", locked, "Failed to open file for write access!", true, "General"},
+        {"every write fails", full, "Failed to write the report file!", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), "General");
+        BoxSeen question, outcome;
+        std::string failure = RunSaveAs([&]() -> std::string {
+            HWND hDlg = WaitForSaveDialog();
+            if (hDlg == NULL)
+                return "no save dialog";
+            ChooseFileName(hDlg, c.typed);
+            std::string f = c.bAsks ? AnswerBox(&question, IDYES) : "";
+            if (f.empty())
+                f = AnswerBox(&outcome, IDOK);
+            return f.empty() ? ExpectNoMoreBoxes() : f;
+        });
+        ASSERT_EQ("", failure);
+        if (c.bAsks) {
+            ExpectBox(question, "File already exist. Overwrite?", IDI_QUESTION, {IDYES, IDNO});
+        }
+        ExpectBox(outcome, c.pszMessage, IDI_HAND, {IDOK});
+        EXPECT_STREQ(c.pszCategoryAfter, MainWindow.CurrentCategory);
+    }
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(locked, &content));
+    EXPECT_EQ("keep me\r\n", content);
+    SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Wine never lets a process have a current folder of MAX_PATH characters or more, so the
+// directory call is stood in for. Its unfilled buffer holds a decoy folder that exists: a
+// command that used the buffer anyway would open the dialog there.
+static std::string DecoyFolder;
+static int LongFolderAnswer(char* pszBuf, int iMaxSz)
+{
+    CopyText(pszBuf, iMaxSz, DecoyFolder.c_str());
+    return 300;
+}
+static int FailingFolderAnswer(char* pszBuf, int iMaxSz)
+{
+    (void)pszBuf;
+    (void)iMaxSz;
+    return 0;
+}
+
+TEST_F(SaveAsTest, CurrentFolderTooLongOpensTheDialogWithoutIt)
+{
+    DecoyFolder = MakeTempDir("window-decoy-folder");
+    pfnGetSaveDirectory = LongFolderAnswer;
+    FileDialogSeen seen;
+    BoxSeen saved;
+    std::string failure = RunSaveAs([&]() -> std::string {
+        HWND hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no save dialog";
+        seen = ReadFileDialog(hDlg);
+        ChooseFileName(hDlg, dir + "\\long.txt");
+        return AnswerBox(&saved, IDOK);
+    });
+    pfnGetSaveDirectory = GetCurrentDirectoryPath;
+    ASSERT_EQ("", failure);
+    EXPECT_NE(0, _stricmp(DecoyFolder.c_str(), seen.folder.c_str())) << "the unfilled buffer was used";
+    EXPECT_EQ("Save file as?", seen.title);
+    ExpectBox(saved, "Information saved!", IDI_ASTERISK, {IDOK});
+    EXPECT_TRUE(FileExistsAt(dir + "\\long.txt"));
+}
+
+TEST_F(SaveAsTest, UnreadableCurrentFolderEndsTheCommandSilently)
+{
+    pfnGetSaveDirectory = FailingFolderAnswer;
+    std::string failure = RunSaveAs([&]() -> std::string {
+        HWND hAny = WaitForTopWindow(dwThread, "#32770", nullptr, hMain, 1500);
+        return hAny == NULL ? "" : "a window came: " + WindowText(hAny);
+    });
+    pfnGetSaveDirectory = GetCurrentDirectoryPath;
+    EXPECT_EQ("", failure);
+    EXPECT_TRUE(FilesInDir().empty());
+}
