@@ -231,14 +231,23 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
         WaitUntil([&]() { return ShownCursor() != hHand; }, 3000);
         hElsewhere = ShownCursor();
 
-        LeftClickAt(ptLink);
+        // Each click once the box shows the cursor where the click is to be.
+        auto clickLink = [&]() {
+            MoveMouseTo(ptLink);
+            WaitUntil([&]() { return ShownCursor() == hHand; }, 3000);
+            LeftClickAt(ptLink);
+        };
+        clickLink();
         WaitUntil([&]() { return RequestCount() >= 1; }, 3000);
         nAfterLink = RequestCount();
+        MoveMouseTo(ptElsewhere);
+        WaitUntil([&]() { return ShownCursor() != hHand; }, 3000);
         LeftClickAt(ptElsewhere);
         Sleep(300);
         nAfterElsewhere = RequestCount();
-        LeftClickAt(ptLink);
-        LeftClickAt(ptLink);
+        clickLink();
+        WaitUntil([&]() { return RequestCount() >= 2; }, 3000);
+        clickLink();
         WaitUntil([&]() { return RequestCount() >= 3; }, 3000);
         Sleep(200);
         nAfterTwoMore = RequestCount();

@@ -162,6 +162,14 @@ void MoveMouseTo(POINT pt)
 void LeftClickAt(POINT pt)
 {
     MoveMouseTo(pt);
+    // The press goes where the cursor is when it is handled: let the move land first (the X
+    // pointer is warped after it, and its motion comes back as input too).
+    DWORD dwStart = GetTickCount();
+    POINT ptNow = {-1, -1};
+    while (GetCursorPos(&ptNow) && (ptNow.x != pt.x || ptNow.y != pt.y) &&
+           GetTickCount() - dwStart < 1000)
+        Sleep(10);
+    Sleep(50);
     INPUT input;
     ZeroMemory(&input, sizeof(input));
     input.type = INPUT_MOUSE;
@@ -235,6 +243,21 @@ bool FindHitTestPoint(HWND hWnd, int iHit, POINT* pPt)
                 return true;
             }
         }
+    return false;
+}
+
+bool FindHitTestEdge(HWND hWnd, int iHit, POINT* pPt)
+{
+    RECT rc;
+    GetWindowRect(hWnd, &rc);
+    // Every row, every fourth column: near enough to an edge to aim beside it.
+    for (int y = rc.top; y < rc.bottom; y++)
+        for (int x = rc.left; x < rc.right; x += 4)
+            if (SendMessageW(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == iHit) {
+                pPt->x = x;
+                pPt->y = y;
+                return true;
+            }
     return false;
 }
 

@@ -62,8 +62,11 @@ bool BringToFront(HWND hWnd);
 // Centre of a list box item in screen coordinates (works across processes).
 POINT ListItemCenter(HWND hList, int iItem);
 // A screen point of hWnd's non-client area where WM_NCHITTEST answers iHit (for example
-// HTCLOSE or HTMENU), searched row by row; false when there is none.
+// HTCLOSE), searched row by row from the right, in the middle of the area found; false when
+// there is none. FindHitTestEdge gives the area's top-left point instead (HTMENU: where the
+// menu bar's first item begins).
 bool FindHitTestPoint(HWND hWnd, int iHit, POINT* pPt);
+bool FindHitTestEdge(HWND hWnd, int iHit, POINT* pPt);
 
 // A thread that plays the user while this thread sits in a modal loop (a common dialog, a
 // message box, the About box). Its body returns a failure text, or "" when all went as

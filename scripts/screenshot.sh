@@ -1,0 +1,52 @@
+#!/bin/bash
+# Takes a picture of Corvale's main window as it opens (the "General" category shown) and
+# writes it as a PNG. Runs Corvale.exe in window mode under Wine, finds its window, captures
+# it with ImageMagick's import, then closes it with Alt+F4.
+# Usage: scripts/screenshot.sh [OUT.png] [Corvale.exe]
+#   defaults: build/screenshots/main-window.png and build/x86_64/bin/Corvale.exe
+# DISPLAY and WINEPREFIX are used when set (the tests' display and prefix); otherwise the
+# script starts an Xvfb display of its own (:95) and uses the prefix build/run-wineprefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/screenshots/main-window.png}
+exe=${2:-build/x86_64/bin/Corvale.exe}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb :95 -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:95
+  for _ in $(seq 100); do [ -S /tmp/.X11-unix/X95 ] && break; sleep 0.1; done
+fi
+export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-wineprefix}
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
+# With no window manager on the display, Wine is to draw the frame (caption, close box).
+wine reg add 'HKCU\Software\Wine\AppDefaults\Corvale.exe\X11 Driver' /v Managed /d N /f \
+  </dev/null >/dev/null 2>&1
+
+wine "$exe" </dev/null >/dev/null 2>&1 &
+pid=$!
+id=
+for _ in $(seq 200); do
+  id=$(xdotool search --name '^Corvale$' 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+[ -n "$id" ] || { echo "FAIL: no Corvale window"; kill "$pid" 2>/dev/null; exit 1; }
+sleep 1  # let it paint
+mkdir -p "$(dirname "$out")"
+import -window "$id" "$out"
+
+xdotool key --window "$id" alt+F4 2>/dev/null || true
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+wait "$pid" 2>/dev/null || true
+
+# A real picture: the window's size, and more than a handful of colours.
+read -r w h colours < <(identify -format '%w %h %k\n' "$out")
+echo "$out: ${w}x${h}, $colours colours"
+[ "$w" -gt 300 ] && [ "$h" -gt 200 ] && [ "$colours" -gt 8 ] || { echo "FAIL: blank picture"; exit 1; }

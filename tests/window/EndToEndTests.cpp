@@ -1,0 +1,343 @@
+// Window mode end to end: the real Corvale.exe started without a file name, its window found
+// and used with real mouse clicks and key strokes (SendInput), the report pane read from
+// outside, and the way it ends seen in its exit code.
+#include "TestSupport.h"
+#include "WindowDriver.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+namespace {
+
+const char* const Categories[] = {"General", "BIOS", "Socket", "Environment", "Disk", "Miscellaneous"};
+
+struct VisibleWindowQuery {
+    DWORD dwPid;
+    const char* pszClass;
+    const char* pszTitle;
+    HWND hFound;
+};
+
+BOOL CALLBACK MatchVisibleWindow(HWND hWnd, LPARAM lParam)
+{
+    VisibleWindowQuery* q = (VisibleWindowQuery*)lParam;
+    DWORD dwPid = 0;
+    GetWindowThreadProcessId(hWnd, &dwPid);
+    char szClass[64] = "";
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+    if (dwPid == q->dwPid && IsWindowVisible(hWnd) && strcmp(szClass, q->pszClass) == 0 &&
+        (q->pszTitle == nullptr || RemoteWindowText(hWnd) == q->pszTitle)) {
+        q->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of another process by class and title (null: any title).
+HWND WaitForWindowOf(DWORD dwPid, const char* pszClass, const char* pszTitle, DWORD dwTimeoutMs = 10000)
+{
+    HWND hFound = NULL;
+    WaitUntil(
+        [&]() {
+            VisibleWindowQuery q = {dwPid, pszClass, pszTitle, NULL};
+            EnumWindows(MatchVisibleWindow, (LPARAM)&q);
+            hFound = q.hFound;
+            return hFound != NULL;
+        },
+        dwTimeoutMs);
+    return hFound;
+}
+
+POINT CenterOf(HWND hWnd)
+{
+    RECT rc;
+    GetWindowRect(hWnd, &rc);
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+const wchar_t MARKER[] = L"-- marker --";
+
+// Corvale.exe in window mode, in a current folder of its own.
+class RunningCorvale {
+public:
+    std::string dir;
+    HANDLE hProcess = NULL;
+    DWORD dwPid = 0;
+    HWND hMain = NULL, hCategories = NULL, hPane = NULL;
+
+    RunningCorvale(const std::string& name, const std::string& tail = "")
+    {
+        dir = MakeTempDir("e2e-" + name);
+        hProcess = StartProcess("\"" + CorvalePath() + "\"" + tail, &dwPid, dir.c_str());
+        if (hProcess == NULL)
+            return;
+        hMain = WaitForWindowOf(dwPid, "#32770", "Corvale", 20000);
+        hCategories = GetDlgItem(hMain, IDC_CATEGORYLIST);
+        hPane = GetDlgItem(hMain, IDC_REPORTLIST);
+    }
+    ~RunningCorvale()
+    {
+        if (hProcess != NULL)
+            FinishProcess(hProcess, 0);  // kills it if a test left it running
+    }
+    // Waits for the program to end by itself.
+    ProcessResult Finish(DWORD dwTimeoutMs = 10000)
+    {
+        ProcessResult result = FinishProcess(hProcess, dwTimeoutMs);
+        hProcess = NULL;
+        return result;
+    }
+
+    std::vector<std::string> Pane() { return RemoteListBoxItems(hPane); }
+    int Selected() { return (int)SendMessageW(hCategories, LB_GETCURSEL, 0, 0); }
+    void AddMarker() { SendMessageW(hPane, LB_INSERTSTRING, (WPARAM)-1, (LPARAM)MARKER); }
+    bool HasMarker()
+    {
+        std::vector<std::string> pane = Pane();
+        return !pane.empty() && pane.back() == "-- marker --";
+    }
+
+    // A real click on a category; waits until the pane has changed.
+    bool ClickCategory(int iItem)
+    {
+        std::vector<std::string> before = Pane();
+        LeftClickAt(ListItemCenter(hCategories, iItem));
+        return WaitUntil([&]() { return Selected() == iItem && Pane() != before; });
+    }
+
+    // Opens the menu bar's first menu (File) with a click and waits for its drop-down.
+    bool OpenFileMenu()
+    {
+        POINT pt;
+        if (!FindHitTestEdge(hMain, HTMENU, &pt))
+            return false;
+        pt.x += 12;
+        pt.y += GetSystemMetrics(SM_CYMENU) / 2;
+        LeftClickAt(pt);
+        return WaitForWindowOf(dwPid, "#32768", nullptr, 5000) != NULL;
+    }
+};
+
+}  // namespace
+
+TEST(WindowModeEndToEnd, NoTextOrOnlyBlanksAfterTheNameOpensTheWindow)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszTail;
+    } cases[] = {{"nothing", ""}, {"blanks", "   "}, {"blanks and tabs", " \t \t "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RunningCorvale corvale("open", c.pszTail);
+        ASSERT_NE(nullptr, corvale.hMain) << "no main window";
+        EXPECT_EQ(0, corvale.Selected());
+        EXPECT_FALSE(corvale.Pane().empty()) << "General shown at once";
+        RECT rc;
+        GetWindowRect(corvale.hMain, &rc);
+        EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2, rc.left) << "centred";
+        EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top) - GetSystemMetrics(SM_CYCAPTION)) / 2,
+                  rc.top);
+        PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+        ProcessResult result = corvale.Finish();
+        EXPECT_TRUE(result.bFinished);
+        EXPECT_EQ(0u, result.dwExitCode);
+        EXPECT_TRUE(FileExistsAt(corvale.dir)) << "and no report file was written:";
+        WIN32_FIND_DATAA fd;
+        HANDLE hFind = FindFirstFileA((corvale.dir + "\\*.*").c_str(), &fd);
+        int iFiles = 0;
+        if (hFind != INVALID_HANDLE_VALUE) {
+            do
+                iFiles += fd.cFileName[0] != '.';
+            while (FindNextFileA(hFind, &fd));
+            FindClose(hFind);
+        }
+        EXPECT_EQ(0, iFiles);
+    }
+}
+
+TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
+{
+    RunningCorvale corvale("session");
+    ASSERT_NE(nullptr, corvale.hMain);
+
+    // Every category by a real click, the pane compared with report mode in the same folder.
+    for (int i : {1, 2, 3, 4, 5, 0}) {
+        SCOPED_TRACE(Categories[i]);
+        std::vector<std::string> pane;
+        bool bShown = false;
+        CategoryLines report = ReportModeLines(corvale.dir, Categories[i], [&]() {
+            bShown = corvale.ClickCategory(i);
+            pane = corvale.Pane();
+        });
+        ASSERT_TRUE(bShown) << "the click showed nothing";
+        EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0));
+    }
+
+    // A click on the shown category, then a key that moves the highlight: the key stroke
+    // comes after the click, so once it is seen the click has been handled too.
+    ASSERT_TRUE(BringToFront(corvale.hMain));
+    corvale.AddMarker();
+    LeftClickAt(ListItemCenter(corvale.hCategories, 0));
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitUntil([&]() { return corvale.Selected() == 1; })) << "the key moved nothing";
+    Sleep(300);
+    EXPECT_TRUE(corvale.HasMarker()) << "a click on the shown category or a key refilled the pane";
+
+    // Esc and Enter leave it open; Enter presses the default button, Refresh.
+    PressKey(VK_ESCAPE);
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&]() { return !corvale.HasMarker(); })) << "Enter refreshed";
+    EXPECT_TRUE(IsWindow(corvale.hMain));
+
+    // Refresh by its button gathers the shown category (General), not the highlighted one.
+    corvale.AddMarker();
+    std::vector<std::string> pane;
+    CategoryLines report = ReportModeLines(corvale.dir, "General", [&]() {
+        LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_REFRESH)));
+        WaitUntil([&]() { return !corvale.HasMarker(); });
+        pane = corvale.Pane();
+    });
+    EXPECT_TRUE(PaneMatchesReport(pane, report, true));
+    EXPECT_EQ(1, corvale.Selected());
+
+    LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
+    ProcessResult result = corvale.Finish();
+    EXPECT_TRUE(result.bFinished) << "the Close button";
+    EXPECT_EQ(0u, result.dwExitCode);
+}
+
+TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)
+{
+    struct Case {
+        const char* pszName;
+        std::function<bool(RunningCorvale&)> close;
+    } cases[] = {
+        {"File > Close",
+         [](RunningCorvale& c) {
+             if (!c.OpenFileMenu())
+                 return false;
+             PressKey(VK_UP);  // from no item up to the last one: Close
+             PressKey(VK_RETURN);
+             return true;
+         }},
+        {"system menu Close",
+         [](RunningCorvale& c) {
+             if (!BringToFront(c.hMain))
+                 return false;
+             PressKeyWith(VK_MENU, VK_SPACE);
+             if (WaitForWindowOf(c.dwPid, "#32768", nullptr, 5000) == NULL)
+                 return false;
+             PressKey('C');
+             return true;
+         }},
+        {"caption's close button",
+         [](RunningCorvale& c) {
+             POINT pt;
+             if (!FindHitTestPoint(c.hMain, HTCLOSE, &pt))
+                 return false;
+             LeftClickAt(pt);
+             return true;
+         }},
+        {"Alt+F4",
+         [](RunningCorvale& c) {
+             if (!BringToFront(c.hMain))
+                 return false;
+             PressKeyWith(VK_MENU, VK_F4);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RunningCorvale corvale("close");
+        ASSERT_NE(nullptr, corvale.hMain);
+        ASSERT_TRUE(c.close(corvale)) << "could not do it";
+        ProcessResult result = corvale.Finish();
+        EXPECT_TRUE(result.bFinished) << "still running";
+        EXPECT_EQ(0u, result.dwExitCode);
+    }
+}
+
+TEST(WindowModeEndToEnd, SaveAsFromTheMenuWritesTheWholeReport)
+{
+    RunningCorvale corvale("save");
+    ASSERT_NE(nullptr, corvale.hMain);
+    ASSERT_TRUE(corvale.OpenFileMenu());
+    PressKey(VK_DOWN);  // Save As...
+    PressKey(VK_RETURN);
+    HWND hDlg = WaitForWindowOf(corvale.dwPid, "#32770", "Save file as?");
+    ASSERT_NE(nullptr, hDlg) << "no save dialog";
+    HWND hName = GetDlgItem(hDlg, 0x47C);
+    SendMessageW(hName, WM_SETTEXT, 0, (LPARAM)L"from the menu");
+    LeftClickAt(CenterOf(GetDlgItem(hDlg, IDOK)));
+    HWND hBox = WaitForWindowOf(corvale.dwPid, "#32770", "Corvale");
+    // The main window has the same caption: the box is the one with a text static.
+    WaitUntil([&]() {
+        HWND h = WaitForWindowOf(corvale.dwPid, "#32770", "Corvale", 100);
+        hBox = h != corvale.hMain ? h : NULL;
+        return hBox != NULL && GetDlgItem(hBox, 0xFFFF) != NULL;
+    });
+    ASSERT_NE(nullptr, hBox) << "no message box";
+    EXPECT_EQ("Information saved!", RemoteWindowText(GetDlgItem(hBox, 0xFFFF)));
+    LeftClickAt(CenterOf(GetDlgItem(hBox, IDOK)));
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(corvale.dir + "\\from the menu.txt", &content));
+    ExpectReportFrame(content);
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
+}
+
+TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
+{
+    RunningCorvale corvale("about");
+    ASSERT_NE(nullptr, corvale.hMain);
+    struct Case {
+        const char* pszName;
+        std::function<bool()> open;
+    } cases[] = {
+        {"system menu About",
+         [&]() {
+             if (!BringToFront(corvale.hMain))
+                 return false;
+             PressKeyWith(VK_MENU, VK_SPACE);
+             if (WaitForWindowOf(corvale.dwPid, "#32768", nullptr, 5000) == NULL)
+                 return false;
+             PressKey(VK_UP);  // the last entry
+             PressKey(VK_RETURN);
+             return true;
+         }},
+        {"Help > About",
+         [&]() {
+             // From File's drop-down the arrows walk the bar to Advanced and Help; Down opens
+             // Help's drop-down at About.
+             if (!corvale.OpenFileMenu())
+                 return false;
+             for (WORD wVk : {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}) {
+                 PressKey(wVk);
+                 Sleep(150);
+             }
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(c.open());
+        HWND hBox = WaitForWindowOf(corvale.dwPid, "#32770", "Tarnwick :: Corvale");
+        ASSERT_NE(nullptr, hBox);
+        RECT R, r;
+        GetWindowRect(corvale.hMain, &R);
+        GetWindowRect(hBox, &r);
+        EXPECT_EQ(R.right - (R.right - R.left) / 2 - (r.right - r.left) / 2, r.left) << "centred";
+        EXPECT_EQ(R.bottom - (R.bottom - R.top) / 2 - (r.bottom - r.top) / 2, r.top);
+        ASSERT_TRUE(BringToFront(hBox));
+        PressKey(VK_ESCAPE);
+        Sleep(300);
+        EXPECT_TRUE(IsWindowVisible(hBox)) << "Esc leaves it open";
+        PressKey(VK_RETURN);
+        EXPECT_TRUE(WaitUntil([&]() { return !IsWindow(hBox); })) << "Enter closes it";
+    }
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
+}
