@@ -172,7 +172,9 @@ TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
             pane = corvale.Pane();
         });
         ASSERT_TRUE(bShown) << "the click showed nothing";
-        EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0));
+        // Free memory (General) and the used bytes of the build machine's disks (Disk) move
+        // both ways while other programs run: those two are compared but for their digits.
+        EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0 || i == 4));
     }
 
     // A click on the shown category, then a key that moves the highlight: the key stroke

@@ -123,7 +123,9 @@ TEST_F(MainWindowTest, PressShowsEachCategoryAsReportModeWritesIt)
         });
         EXPECT_EQ(i, Selected());
         EXPECT_STREQ(Categories[i], MainWindow.CurrentCategory);
-        EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0));
+        // Free memory (General) and the used bytes of the build machine's disks (Disk) move
+        // both ways while other programs run: those two are compared but for their digits.
+        EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0 || i == 4));
     }
 }
 
@@ -185,7 +187,7 @@ TEST_F(MainWindowTest, RefreshGathersTheShownCategoryAgain)
         SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
         pane = Pane();
     });
-    EXPECT_TRUE(PaneMatchesReport(pane, report));
+    EXPECT_TRUE(PaneMatchesReport(pane, report, true)) << "used bytes may move meanwhile";
     EXPECT_STREQ("Disk", MainWindow.CurrentCategory);
 
     // With nothing remembered (as after a save), Refresh empties the pane.
