@@ -43,24 +43,6 @@ std::string PathOfLength(const std::string& dir, size_t iLen)
     return path + "\\" + Repeat('f', iRest - 4) + ".txt";
 }
 
-// Reads a file whose path may be longer than the ANSI calls accept.
-bool ReadAnyFile(const std::string& path, std::string* pContent)
-{
-    if (ReadFileBytes(path, pContent))
-        return true;
-    std::wstring wide = L"\\\\?\\" + std::wstring(path.begin(), path.end());
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0,
-                           NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    char buf[65536];
-    DWORD dwRead = 0;
-    while (ReadFile(h, buf, sizeof(buf), &dwRead, NULL) && dwRead > 0)
-        pContent->append(buf, dwRead);
-    CloseHandle(h);
-    return true;
-}
-
 std::vector<std::string> FolderEntries(const std::string& dir)
 {
     std::vector<std::string> names;
@@ -119,12 +101,12 @@ TEST(HostileCommandLine, NamesAndDevices)
         Outcome seen = c.outcome;
         if (seen == EITHER) {
             std::string ignored;
-            seen = ReadAnyFile(c.reportPath, &ignored) ? WRITTEN : REFUSED;
+            seen = ReadFileBytes(c.reportPath, &ignored) ? WRITTEN : REFUSED;
         }
         EXPECT_EQ(seen == WRITTEN ? 0u : 1u, result.dwExitCode);
         if (seen == WRITTEN && !c.reportPath.empty()) {
             std::string content;
-            ASSERT_TRUE(ReadAnyFile(c.reportPath, &content)) << c.reportPath;
+            ASSERT_TRUE(ReadFileBytes(c.reportPath, &content)) << c.reportPath;
             ExpectReportFrame(content);
         }
     }

@@ -129,6 +129,12 @@ bool ReadFileBytes(const std::string& path, std::string* pContent)
     pContent->clear();
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                            OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE && path.size() >= MAX_PATH) {
+        // Past MAX_PATH only the Unicode call with the long-path prefix opens files.
+        std::wstring wide = L"\\\\?\\" + std::wstring(path.begin(), path.end());
+        h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                        OPEN_EXISTING, 0, NULL);
+    }
     if (h == INVALID_HANDLE_VALUE)
         return false;
     char buf[65536];
@@ -335,3 +341,14 @@ void ExpectReportFrame(const std::string& content)
     }
 }
 
+
+ProcessResult RunReport(const std::string& reportPath, const std::string& curDir,
+                        std::string* pContent, const char* pszEnv)
+{
+    pContent->clear();
+    ProcessResult result =
+        RunProcess("\"" + CorvalePath() + "\" " + reportPath, curDir.c_str(), pszEnv);
+    if (result.bFinished && result.dwExitCode == 0)
+        ReadFileBytes(reportPath, pContent);
+    return result;
+}

@@ -37,6 +37,7 @@ std::string MakeEnvironmentBlock(const std::vector<std::string>& vars);
 // Our own environment as NAME=VALUE texts, less the names given (compared without case).
 std::vector<std::string> CurrentEnvironment(const std::vector<std::string>& without = {});
 
+// Reads a whole file (also past MAX_PATH).
 bool ReadFileBytes(const std::string& path, std::string* pContent);
 bool WriteFileBytes(const std::string& path, const std::string& content);
 bool FileExistsAt(const std::string& path);
@@ -47,6 +48,11 @@ std::vector<std::string> SplitCrLfLines(const std::string& text);
 // The lines of one category block of a report file: from the line after its header up to,
 // not including, the separator that closes it. Empty when the header is missing.
 std::vector<std::string> ReportCategoryLines(const std::string& report, const std::string& name);
+
+// Runs Corvale.exe in report mode with reportPath as its command-line text, in curDir, and
+// reads the file into *pContent when the run ended with exit code 0.
+ProcessResult RunReport(const std::string& reportPath, const std::string& curDir,
+                        std::string* pContent, const char* pszEnv = nullptr);
 
 // Checks the frame of a whole report file: seven separators, the six headers in order, each
 // followed by an empty line, every line ended by CR LF.
