@@ -1,6 +1,7 @@
 // Vextal_About: the About box with its link to the maker's web site.
 #include "Vextal_About.h"
 #include "Vextal_Format.h"
+#include "Vextal_SystemModule.h"
 #include "Vextal_Window.h"
 
 #include <shellapi.h>
@@ -8,7 +9,19 @@
 // The link's text colour: pure blue (COLORREF is 0x00BBGGRR).
 #define LINK_TEXT_COLOR 0xFF0000
 
-ShellExecuteProc pfnAboutShellExecute = ShellExecuteA;
+// ShellExecuteA, with shell32 loaded only when a link is really opened.
+static HINSTANCE WINAPI SystemShellExecute(HWND hWnd, LPCSTR pszVerb, LPCSTR pszFile,
+                                           LPCSTR pszParameters, LPCSTR pszDirectory,
+                                           INT nShowCmd)
+{
+    ShellExecuteProc pfnShellExecute = (ShellExecuteProc)(void (*)(void))GetSystemProcAddress(
+        "shell32.dll", "ShellExecuteA");
+    if (pfnShellExecute == NULL)
+        return NULL;
+    return pfnShellExecute(hWnd, pszVerb, pszFile, pszParameters, pszDirectory, nShowCmd);
+}
+
+ShellExecuteProc pfnAboutShellExecute = SystemShellExecute;
 
 // One box at a time: what it needs between messages.
 struct AboutBoxState {

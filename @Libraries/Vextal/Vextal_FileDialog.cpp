@@ -2,6 +2,7 @@
 #include "Vextal_FileDialog.h"
 #include "Vextal_Directory.h"
 #include "Vextal_Format.h"
+#include "Vextal_SystemModule.h"
 
 #include <commdlg.h>
 #include <io.h>
@@ -47,8 +48,11 @@ int FileDialog(HWND hOwner, char* pszPath, int iMaxSz, const char* pszDefExt,
             ofn.lpstrInitialDir = pszCurrentDir;
     }
 
-    int iAnswer = iKind == FILEDIALOG_OPEN ? (GetOpenFileNameA(&ofn) ? 1 : 0)
-                                           : (GetSaveFileNameA(&ofn) ? 1 : 0);
+    // comdlg32 is loaded only when a dialog is really shown.
+    typedef BOOL(WINAPI * FileNameProc)(LPOPENFILENAMEA);
+    FileNameProc pfnFileName = (FileNameProc)(void (*)(void))GetSystemProcAddress(
+        "comdlg32.dll", iKind == FILEDIALOG_OPEN ? "GetOpenFileNameA" : "GetSaveFileNameA");
+    int iAnswer = pfnFileName != NULL && pfnFileName(&ofn) ? 1 : 0;
 
     free(pszCurrentDir);
 

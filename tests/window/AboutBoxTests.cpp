@@ -72,9 +72,11 @@ int BluePixels(HWND hControl)
 class AboutBoxTest : public MainWindowTest {
 protected:
     DWORD dwThread = GetCurrentThreadId();
+    ShellExecuteProc pfnFormerOpen = pfnAboutShellExecute;
 
     void SetUp() override
     {
+        pfnFormerOpen = pfnAboutShellExecute;
         pfnAboutShellExecute = RecordOpen;
         std::lock_guard<std::mutex> lock(RequestsLock);
         Requests.clear();
@@ -83,7 +85,7 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        pfnAboutShellExecute = ShellExecuteA;
+        pfnAboutShellExecute = pfnFormerOpen;
     }
 
     HWND WaitForAboutBox(DWORD dwTimeoutMs = 10000)
