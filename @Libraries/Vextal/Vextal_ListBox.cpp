@@ -6,20 +6,9 @@ int InsertListBoxItem(HWND hWnd, const char* pszText, int iMaxItems, int iItemPo
 {
     if (hWnd == NULL)
         return 0;
-    int iCount = (int)SendMessageA(hWnd, LB_GETCOUNT, 0, 0);
-    // Appending to a full list: the top item goes first. The items end the same as when they
-    // are trimmed after the insertion, but the list never grows past its cap, so a line costs
-    // no more at the cap than below it (a list box may reallocate its items on every grow
-    // and shrink).
-    if (iItemPos < 0 || iItemPos >= iCount) {
-        while (iCount > 0 && iCount >= iMaxItems) {
-            SendMessageA(hWnd, LB_DELETESTRING, 0, 0);
-            iCount = (int)SendMessageA(hWnd, LB_GETCOUNT, 0, 0);
-        }
-    }
     // LB_INSERTSTRING never sorts, even with LBS_SORT: items keep the order they came in.
     SendMessageA(hWnd, LB_INSERTSTRING, (WPARAM)iItemPos, (LPARAM)pszText);
-    iCount = (int)SendMessageA(hWnd, LB_GETCOUNT, 0, 0);
+    int iCount = (int)SendMessageA(hWnd, LB_GETCOUNT, 0, 0);
     while (iCount > iMaxItems) {
         SendMessageA(hWnd, LB_DELETESTRING, 0, 0);
         iCount = (int)SendMessageA(hWnd, LB_GETCOUNT, 0, 0);
