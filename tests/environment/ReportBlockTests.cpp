@@ -281,10 +281,14 @@ static Lines ExpectedDiskBlock()
 
 // Free space moves while other programs write: the block must equal what this process saw
 // just before or just after the run; when the disk changed in between, the run is repeated.
+// Other tests copy and remove whole Wine prefixes for seconds at a time, so it waits a little
+// between tries and gives them a few seconds to settle.
 static Lines ExpectDiskBlockOfRun(const std::string& dir)
 {
     Lines actual, before, after;
-    for (int iTry = 0; iTry < 5; iTry++) {
+    for (int iTry = 0; iTry < 20; iTry++) {
+        if (iTry > 0)
+            Sleep(250);
         before = ExpectedDiskBlock();
         actual = ReportCategoryLines(RunReport(dir), "Disk");
         after = ExpectedDiskBlock();
