@@ -13,5 +13,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 </dev/null
   wineserver -w
 fi
-wine build/x86_64/bin/Corvale.exe "$(winepath -w "$report" 2>/dev/null)" </dev/null
+# Wine itself may note on stderr that it cannot read a volume label; Corvale prints nothing.
+wine build/x86_64/bin/Corvale.exe "$(winepath -w "$report" 2>/dev/null)" </dev/null 2>/dev/null
 echo "report written to $report"
