@@ -42,19 +42,7 @@ TEST(ReportMode, CommandLineCases)
         }
     }
     // Nothing else was made: no quoted name, no folder.
-    WIN32_FIND_DATAA fd;
-    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    int iEntries = 0;
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0) {
-                ADD_FAILURE() << "unexpected file " << fd.cFileName;
-                iEntries++;
-            }
-        } while (FindNextFileA(hFind, &fd));
-        FindClose(hFind);
-    }
-    EXPECT_EQ(0, iEntries);
+    EXPECT_EQ(std::vector<std::string>(), FolderEntries(dir));
 }
 
 TEST(ReportMode, QuotedProgramPathWithBlanks)

@@ -43,21 +43,6 @@ std::string PathOfLength(const std::string& dir, size_t iLen)
     return path + "\\" + Repeat('f', iRest - 4) + ".txt";
 }
 
-std::vector<std::string> FolderEntries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0)
-            names.push_back(fd.cFileName);
-    } while (FindNextFileA(hFind, &fd));
-    FindClose(hFind);
-    return names;
-}
-
 ProcessResult RunCorvale(const std::string& text, const std::string& dir)
 {
     return RunProcess("\"" + CorvalePath() + "\" " + text, dir.c_str(), nullptr, 60000);
@@ -92,7 +77,6 @@ TEST(HostileCommandLine, NamesAndDevices)
         {"path of 1000 characters", PathOfLength(dir, 1000), REFUSED, ""},
         {"name of 1000 characters in one component", Repeat('n', 996) + ".txt", REFUSED, ""},
     };
-    std::vector<std::string> before = FolderEntries(dir);
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         ProcessResult result = RunCorvale(c.text, dir);

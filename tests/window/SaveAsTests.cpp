@@ -56,20 +56,7 @@ protected:
         return user.Finish();
     }
 
-    std::vector<std::string> FilesInDir()
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA fd;
-        HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (hFind == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0)
-                names.push_back(fd.cFileName);
-        } while (FindNextFileA(hFind, &fd));
-        FindClose(hFind);
-        return names;
-    }
+    std::vector<std::string> FilesInDir() { return FolderEntries(dir); }
 };
 
 static void ExpectBox(const BoxSeen& seen, const char* pszText, LPCSTR pszIcon,
