@@ -103,7 +103,15 @@ static BOOL WriteVolumeInfo(BYTE toFile, HWND hList, const char* pszRoot, const 
 BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
 {
     char szLine[LINE_BUFFER_SIZE];
+    // A letter that the system does not list as a drive has no root folder, so its type is
+    // not asked: that call is the slow one (under Wine each asks the mount manager, about
+    // half a millisecond a letter). When the list cannot be had, every letter is asked.
+    DWORD dwLetters = calls.pfnGetLogicalDrives();
+    if (dwLetters == 0)
+        dwLetters = ALL_DRIVE_LETTERS;
     for (char cLetter = 'A'; cLetter <= 'Z'; cLetter++) {
+        if (!(dwLetters & (1UL << (cLetter - 'A'))))
+            continue;
         char szRoot[5];
         FormatText(szRoot, sizeof(szRoot), "%c:\\", cLetter);
         UINT uType = calls.pfnGetDriveType(szRoot);
@@ -129,7 +137,8 @@ BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
     return TRUE;
 }
 
-const DiskCalls SystemDiskCalls = {GetDriveTypeA, GetVolumeInformationA, GetDiskFreeSpaceExA};
+const DiskCalls SystemDiskCalls = {GetDriveTypeA, GetVolumeInformationA, GetDiskFreeSpaceExA,
+                                   GetLogicalDrives};
 
 BOOL WriteDriveInfo(BYTE toFile, HWND hList)
 {

@@ -13,7 +13,11 @@ struct DiskCalls {
                                           DWORD dwFileSystemSize);
     BOOL(WINAPI* pfnGetDiskFreeSpaceEx)(LPCSTR pszRoot, PULARGE_INTEGER pFreeToCaller,
                                         PULARGE_INTEGER pTotal, PULARGE_INTEGER pTotalFree);
+    DWORD(WINAPI* pfnGetLogicalDrives)(void);
 };
+
+// GetLogicalDrives' bits for A: to Z:.
+#define ALL_DRIVE_LETTERS 0x03FFFFFFUL
 
 // The calls WriteDriveInfo makes.
 extern const DiskCalls SystemDiskCalls;

@@ -28,6 +28,7 @@ struct FakeVolume {
 };
 
 struct FakeDisks {
+    DWORD dwLetters = ALL_DRIVE_LETTERS;  // what GetLogicalDrives answers
     std::map<char, FakeVolume> volumes;  // every other letter has no root directory
     std::vector<std::string> roots;      // every root text handed to any call, in order
     std::string volumeAsked;             // letters whose volume was asked for
@@ -81,8 +82,13 @@ static BOOL WINAPI FakeGetDiskFreeSpaceEx(LPCSTR pszRoot, PULARGE_INTEGER pFreeT
     return TRUE;
 }
 
+static DWORD WINAPI FakeGetLogicalDrives()
+{
+    return Fake.dwLetters;
+}
+
 static const DiskCalls FakeCalls = {FakeGetDriveType, FakeGetVolumeInformation,
-                                    FakeGetDiskFreeSpaceEx};
+                                    FakeGetDiskFreeSpaceEx, FakeGetLogicalDrives};
 
 static Lines RunDiskSection()
 {
@@ -153,6 +159,27 @@ TEST(DiskSection, NoDrivesAtAll)
 {
     Fake = FakeDisks();
     EXPECT_EQ(Lines{}, RunDiskSection());
+    EXPECT_EQ(26u, Fake.roots.size());
+}
+
+TEST(DiskSection, OnlyLettersTheSystemListsAreAsked)
+{
+    // C: and R: are listed; D: would answer a type but is not listed, so it is not a drive.
+    Fake = FakeDisks();
+    Fake.dwLetters = (1UL << ('C' - 'A')) | (1UL << ('R' - 'A'));
+    Fake.volumes['C'].uType = DRIVE_FIXED;
+    Fake.volumes['D'].uType = DRIVE_CDROM;
+    Fake.volumes['R'].uType = DRIVE_REMOVABLE;
+    EXPECT_EQ(Join({{"-Drive: C:\\ (Fixed Disk)"}, DefaultVolumeLines,
+                    {"-Drive: R:\\ (Removable Media)"}}),
+              RunDiskSection());
+    EXPECT_EQ((Lines{"C:\\", "C:\\", "C:\\", "R:\\"}), Fake.roots);
+
+    // No list at all (the call failed): every letter is asked.
+    Fake = FakeDisks();
+    Fake.dwLetters = 0;
+    Fake.volumes['D'].uType = DRIVE_CDROM;
+    EXPECT_EQ(Lines{"-Drive: D:\\ (CD-ROM Drive)"}, RunDiskSection());
     EXPECT_EQ(26u, Fake.roots.size());
 }
 
