@@ -18,8 +18,11 @@ static const int LINE_SIZE = 1024;
 
 bool FormatProcessorSpeed(DWORD dwClockMHz, char* pszOut, int iMaxSz)
 {
-    // Kept in single precision: assignments to float round to float, even on x87.
-    float fSpeed = (float)dwClockMHz;
+    // Held in single precision on purpose: 2395 MHz is 2.39 GHz here (2.40 in double). The
+    // 32-bit build computes on the x87 unit, whose registers are wider than a float, and GCC
+    // keeps the wider value across a plain assignment in C++; a store to a volatile float is
+    // what rounds it to single precision.
+    volatile float fSpeed = (float)dwClockMHz;
     const char* pszUnit = "MHz";
     if (fSpeed >= 1000.0f) {
         fSpeed = fSpeed / 1000.0f;
