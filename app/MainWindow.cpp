@@ -67,6 +67,10 @@ static void CloseMainWindow(HWND hWnd)
     EndDialog(hWnd, 0);
     DestroyWindow(hWnd);
     ZeroMemory(&MainWindow, sizeof(MainWindow));
+    // The dialog's loop only looks at its end once a posted message arrives. A close sent
+    // from another program comes in while the loop waits, and the wake-up that EndDialog
+    // posts went with the window: post one to the thread, or the process would linger.
+    PostMessageA(NULL, WM_NULL, 0, 0);
 }
 
 // Commands come as the whole wParam: only menu items and button clicks (notification code 0)

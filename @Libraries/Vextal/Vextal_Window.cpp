@@ -9,7 +9,8 @@ static BOOL MoveWindowTo(HWND hWnd, int x, int y)
 BOOL CenterWindow(HWND hWnd)
 {
     RECT rc;
-    GetWindowRect(hWnd, &rc);
+    if (!GetWindowRect(hWnd, &rc))
+        return FALSE;
     int x = (GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top) - GetSystemMetrics(SM_CYCAPTION)) / 2;
     return MoveWindowTo(hWnd, x, y);
@@ -21,8 +22,9 @@ BOOL CenterOverWindow(HWND hWnd, HWND hWndOther)
         return CenterWindow(hWnd);
     RECT rcOther;
     RECT rc;
-    GetWindowRect(hWndOther, &rcOther);
-    GetWindowRect(hWnd, &rc);
+    // A rectangle that cannot be read leaves the window where it is.
+    if (!GetWindowRect(hWndOther, &rcOther) || !GetWindowRect(hWnd, &rc))
+        return FALSE;
     // Each half is taken on its own, so odd sizes round the way they always have.
     int x = rcOther.right - (rcOther.right - rcOther.left) / 2 - (rc.right - rc.left) / 2;
     int y = rcOther.bottom - (rcOther.bottom - rcOther.top) / 2 - (rc.bottom - rc.top) / 2;

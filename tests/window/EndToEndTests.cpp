@@ -249,6 +249,18 @@ TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)
              PressKeyWith(VK_MENU, VK_F4);
              return true;
          }},
+        // Another program asking it to close, as task managers and scripts do: a message sent
+        // from outside arrives while the window waits for input.
+        {"WM_CLOSE sent by another program",
+         [](RunningCorvale& c) {
+             SendMessageA(c.hMain, WM_CLOSE, 0, 0);
+             return true;
+         }},
+        {"the Close button's command sent by another program",
+         [](RunningCorvale& c) {
+             SendMessageA(c.hMain, WM_COMMAND, 101, 0);
+             return true;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -340,6 +352,15 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
         PressKey(VK_RETURN);
         EXPECT_TRUE(WaitUntil([&]() { return !IsWindow(hBox); })) << "Enter closes it";
     }
+
+    // A close sent by another program must end the box's own loop as well: left waiting, that
+    // loop would swallow the main window's closing later, and the process would linger.
+    ASSERT_TRUE(cases[1].open());
+    HWND hBox = WaitForWindowOf(corvale.dwPid, "#32770", "Tarnwick :: Corvale");
+    ASSERT_NE(nullptr, hBox);
+    SendMessageA(hBox, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hBox));
+
     PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }

@@ -290,6 +290,19 @@ TEST(WindowCentring, OverAnotherWindowEachHalfTakenAlone)
     }
 }
 
+TEST(WindowCentring, AWindowThatIsGoneMovesNothing)
+{
+    // A rectangle that cannot be read is never used: the window stays where it was.
+    TestWindow w(13, 17, 120, 80);
+    TestWindow gone(0, 0, 10, 10);
+    HWND hGone = gone.hWnd;
+    DestroyWindow(hGone);
+    EXPECT_FALSE(CenterOverWindow(w.hWnd, hGone));
+    EXPECT_EQ(13, w.Rect().left);
+    EXPECT_EQ(17, w.Rect().top);
+    EXPECT_FALSE(CenterWindow(hGone));
+}
+
 TEST(WindowCentring, OverTheOwnerOrOnTheScreen)
 {
     TestWindow owner(200, 100, 400, 300);
