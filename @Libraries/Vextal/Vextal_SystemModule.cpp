@@ -7,7 +7,7 @@ FARPROC GetSystemProcAddress(const char* pszDll, const char* pszProc)
     HMODULE hModule = GetModuleHandleA(pszDll);
     if (hModule == NULL) {
         // A full path in the system folder: a DLL of that name planted beside the program
-        // or in the current folder is never picked up.
+        // or in the current folder is not loaded instead.
         char szPath[MAX_PATH];
         UINT uLen = GetSystemDirectoryA(szPath, sizeof(szPath));
         if (uLen == 0 || uLen >= sizeof(szPath))

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 // The routine pszProc of the system DLL pszDll (a plain file name such as "comdlg32.dll"),
-// or null when either cannot be found. The DLL is loaded from the system folder only, never
-// from the program's or the current folder, and stays loaded.
+// or null when either cannot be found. A DLL that is not loaded yet is loaded from the system
+// folder only, never from the program's or the current folder, and stays loaded; one that the
+// process has already loaded is used as it is.
 FARPROC GetSystemProcAddress(const char* pszDll, const char* pszProc);
