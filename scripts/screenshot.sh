@@ -20,10 +20,18 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:95
   for _ in $(seq 100); do [ -S /tmp/.X11-unix/X95 ] && break; sleep 0.1; done
 fi
+caller_prefix=${WINEPREFIX:-}
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-wineprefix}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
+fi
+# Wine's own fonts (Marlett draws the caption buttons): Debian's Wine finds them only in the
+# prefix's Fonts folder. Only into a prefix of our own: the tests' prefix stays as it is.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -z "$caller_prefix" ] && [ -d /usr/share/wine/fonts ] && [ ! -f "$fonts/marlett.ttf" ]; then
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/*.ttf "$fonts/"
 fi
 # With no window manager on the display, Wine is to draw the frame (caption, close box).
 wine reg add 'HKCU\Software\Wine\AppDefaults\Corvale.exe\X11 Driver' /v Managed /d N /f \

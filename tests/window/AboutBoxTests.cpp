@@ -55,6 +55,21 @@ HCURSOR ShownCursor()
     return ci.hCursor;
 }
 
+// Waits for the cursor shown at a point, nudging the mouse there now and then: the box sets
+// its cursor on the messages that a move brings, and a WM_SETCURSOR handled by default after
+// them (a busy machine can deliver one late) puts the arrow back until the next move.
+bool WaitForCursorAt(POINT pt, const std::function<bool()>& pred)
+{
+    for (int i = 0; i < 10; i++) {
+        if (WaitUntil(pred, 300))
+            return true;
+        POINT nudge = {pt.x + (i % 2 ? 1 : -1), pt.y};
+        MoveMouseTo(nudge);
+        MoveMouseTo(pt);
+    }
+    return pred();
+}
+
 // Pixels of a control that are (near) pure blue.
 int BluePixels(HWND hControl)
 {
@@ -222,7 +237,7 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
         MoveMouseTo(ptLink);
         ptLink.x += 2;
         MoveMouseTo(ptLink);
-        WaitUntil([&]() { return ShownCursor() == hHand; }, 3000);
+        WaitForCursorAt(ptLink, [&]() { return ShownCursor() == hHand; });
         hOverLink = ShownCursor();
 
         // The copyright line: inside the box, off the link.
@@ -230,7 +245,7 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
         MoveMouseTo(ptElsewhere);
         ptElsewhere.x += 2;
         MoveMouseTo(ptElsewhere);
-        WaitUntil([&]() { return ShownCursor() != hHand; }, 3000);
+        WaitForCursorAt(ptElsewhere, [&]() { return ShownCursor() != hHand; });
         hElsewhere = ShownCursor();
 
         // Each click once the box shows the cursor where the click is to be.
