@@ -115,12 +115,9 @@ INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
     case WM_CLOSE:
         CloseMainWindow(hWnd);
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hWnd, &ps);
-        EndPaint(hWnd, &ps);
+    case WM_PAINT:
+        PaintNothing(hWnd);
         return TRUE;
-    }
     default:
         return FALSE;
     }

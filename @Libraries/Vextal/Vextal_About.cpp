@@ -145,12 +145,9 @@ INT_PTR CALLBACK AboutDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
             return FALSE;
         CloseAboutBox(hWnd);
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hWnd, &ps);
-        EndPaint(hWnd, &ps);
+    case WM_PAINT:
+        PaintNothing(hWnd);
         return TRUE;
-    }
     case WM_DESTROY:
         // The control handles go too: the messages that still come while the window is torn
         // down must not test the cursor against a handle that another window may get.

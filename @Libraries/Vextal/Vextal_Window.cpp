@@ -35,3 +35,10 @@ BOOL CenterOverParent(HWND hWnd)
 {
     return CenterOverWindow(hWnd, GetParent(hWnd));
 }
+
+void PaintNothing(HWND hWnd)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(hWnd, &ps);
+    EndPaint(hWnd, &ps);
+}

@@ -1,4 +1,4 @@
-// Vextal_Window: placing top-level windows. Each helper reads rectangles in screen
+// Vextal_Window: placing top-level windows. Each centring helper reads rectangles in screen
 // coordinates and moves the window without touching its size or Z order.
 #pragma once
 
@@ -13,3 +13,7 @@ BOOL CenterOverWindow(HWND hWnd, HWND hWndOther);
 
 // Centres hWnd over its parent or owner (GetParent), or on the screen when it has none.
 BOOL CenterOverParent(HWND hWnd);
+
+// Answers WM_PAINT for a window that draws nothing itself: BeginPaint and EndPaint validate
+// the update region, so the message is not sent again and again.
+void PaintNothing(HWND hWnd);
