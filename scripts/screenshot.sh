@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots/main-window.png}
 exe=${2:-build/x86_64/bin/Corvale.exe}
 . scripts/wine-env.sh
+wine_skip_unless_runnable "$exe"
 xvfb_pid=
 cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT

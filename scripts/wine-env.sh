@@ -64,3 +64,12 @@ wine_copy_prefix() {
   fi
   cp -a "$1" "$2"
 }
+
+# In a test script about to run the given .exe: when it is a 32-bit program that this machine
+# cannot run, ends the test as skipped (exit code 77) with one line saying why.
+wine_skip_unless_runnable() {
+  local why
+  [ "$(wine_loader_for "$1")" = "$WINE32_LOADER" ] || return 0
+  why=$(wine32_unusable_reason)
+  [ -z "$why" ] || { echo "SKIPPED: $why"; exit 77; }
+}

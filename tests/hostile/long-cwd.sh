@@ -7,6 +7,7 @@
 set -eu
 . "$(dirname "$0")/../../scripts/wine-env.sh"
 exe=$1 work=$2
+wine_skip_unless_runnable "$exe"
 rm -rf "$work"
 deep=$work
 while [ ${#deep} -le 300 ]; do deep=$deep/$(printf 'c%.0s' $(seq 60)); done
