@@ -53,10 +53,11 @@ for arch in x86_64 i686; do
     continue
   fi
   exe=$root/dist/$arch/Corvale.exe floor=$root/build/$arch-bench/bin/MetricProgram.exe
-  wine_run "$exe" warmup.txt; wine_run "$floor"
+  # Wine's own notes (an unreadable volume label) go to stderr; Corvale prints nothing.
+  wine_run "$exe" warmup.txt 2>/dev/null; wine_run "$floor"
   corvale=() metric=()
   for _ in $(seq "$rounds"); do
-    t0=$(now); wine_run "$exe" report.txt; t1=$(now)
+    t0=$(now); wine_run "$exe" report.txt 2>/dev/null; t1=$(now)
     wine_run "$floor"; t2=$(now)
     corvale+=($(((t1 - t0) / 1000))) metric+=($(((t2 - t1) / 1000)))
   done
@@ -67,4 +68,5 @@ for arch in x86_64 i686; do
       a, l, c / 1000, m / 1000, ratio, (ratio <= 1.15) ? "met" : "MISSED" }'
 done
 echo
-wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt'
+wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt' \
+  2> >(grep -v 'volume label' >&2)

@@ -1,14 +1,15 @@
 #!/bin/bash
 # Checks built Corvale.exe files: the right machine, GUI subsystem, only Windows system DLLs
-# imported, the manifest and the version resource 1.0.1.9, and the size budget once stripped.
-# Usage: check.sh OBJDUMP STRIP ARCH=PATH [ARCH=PATH ...]   (ARCH: i686 or x86_64)
+# imported, the manifest and the version resource, and the size budget once stripped.
+# Usage: check.sh OBJDUMP STRIP VERSION ARCH=PATH [ARCH=PATH ...]   (ARCH: i686 or x86_64;
+#   VERSION: the project's, e.g. 1.0.1.9)
 #   ARCH+hardened also checks that the stack protector and the fortified calls were compiled in;
 #   ARCH+shipped (a release executable) also checks that it loads on the oldest Windows it is
 #   for: every import is in import-floor.txt with a first version no newer than that floor, and
 #   the header's OS and subsystem versions are no newer either.
 set -u
-objdump=$1 strip=$2
-shift 2
+objdump=$1 strip=$2 version=$3
+shift 3
 here=$(dirname "$0")
 floor_table=$here/import-floor.txt
 fail=0
@@ -64,15 +65,16 @@ check_one() {
   local dlls
   dlls=$(grep "DLL Name:" <<<"$dump" | awk '{print $3}')
   for dll in $dlls; do grep -qiE "$allowed" <<<"$dll" || bad "$f: imports $dll"; done
-  # Resources: the manifest (with the Windows 10 compatibility entry) and the version 1.0.1.9
+  # Resources: the manifest (with the Windows 10 compatibility entry) and the version
   # (UTF-16 in the file: read with the zero bytes taken out).
   local text
   text=$(LC_ALL=C tr -d '\000' <"$f")
   grep -q "Microsoft.Windows.Common-Controls" <<<"$text" || bad "$f: no manifest"
   grep -q "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a" <<<"$text" || bad "$f: no Windows 10 entry"
   grep -q "VS_VERSION_INFO" <<<"$text" || bad "$f: no version resource"
-  grep -q "FileVersion1.0.1.9" <<<"$text" || bad "$f: file version is not 1.0.1.9"
-  grep -q "ProductVersion1.0.1.9" <<<"$text" || bad "$f: product version is not 1.0.1.9"
+  grep -qF "FileVersion$version" <<<"$text" || bad "$f: file version is not $version"
+  grep -qF "ProductVersion$version" <<<"$text" || bad "$f: product version is not $version"
+  grep -qF "version=\"$version\"" <<<"$text" || bad "$f: manifest version is not $version"
   # Without a requested execution level, 64-bit Windows runs the 32-bit program as a legacy
   # one and quietly redirects a report written into a protected folder to the VirtualStore.
   grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$text" \
