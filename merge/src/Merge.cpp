@@ -90,12 +90,13 @@ bool ReadFile(const fs::path& path, std::string& data, std::string& why) {
     why = "cannot open";
     return false;
   }
-  data.resize(kMaxReportBytes + 1);
-  in.read(&data[0], static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    why = "cannot read";
-    return false;
+  data.clear();
+  char chunk[64 * 1024];
+  for (;;) {
+    const std::streamsize n = in.rdbuf()->sgetn(chunk, sizeof chunk);
+    if (n <= 0) break;
+    data.append(chunk, static_cast<std::size_t>(n));
+    if (data.size() > kMaxReportBytes) break;
   }
   if (data.size() > kMaxReportBytes) {
     why = "larger than 4 MiB: not a Corvale report";

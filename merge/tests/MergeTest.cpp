@@ -67,8 +67,11 @@ TEST(Merge, BadReportsAreNamedAndSkippedTheRestIsMerged) {
   test::WriteAll(dir / "b.txt", cut);
   test::WriteAll(dir / "c.txt", "hello\r\n");
   test::WriteAll(dir / "d.txt", good);
+  // A huge file is refused without being read whole.
+  test::WriteAll(dir / "e.txt", good + std::string(5 << 20, ' '));
   std::string out, err;
   EXPECT_EQ(test::Run({dir.Path().string(), dir / "missing.txt"}, out, err), 1);
+  EXPECT_NE(err.find("e.txt: larger than 4 MiB"), std::string::npos) << err;
   EXPECT_NE(err.find("b.txt: line " + std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1) +
                      ": "), std::string::npos) << err;
   EXPECT_NE(err.find("c.txt: line 1: "), std::string::npos) << err;

@@ -11,6 +11,9 @@ case "${1:-}" in
       wineserver -w
     fi
     wineserver -p </dev/null >/dev/null 2>&1
+    # Start the prefix's services now: started by a test, they would keep its output pipe open
+    # and CTest would wait for them.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     ;;
   stop) wineserver -k 2>/dev/null || true ;;
   *) echo "usage: $0 start|stop" >&2; exit 2 ;;
