@@ -45,3 +45,7 @@ awk -v c="$mc" -v e="$me" -v r="$rounds" 'BEGIN {
   printf "  ratio %.2f (goal <= 1.5)  %s\n", ratio, (ratio <= 1.5) ? "met" : "MISSED" }'
 echo
 wine "$bin/InProcessBench.exe" "$rounds" 'bench-report.txt'
+
+# corvale-merge: 10,000 reports merged into one table (native build, one core; goal < 2 s).
+echo
+"$root/scripts/bench-merge.sh"
