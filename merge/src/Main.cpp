@@ -1,5 +1,6 @@
 // corvale-merge: turns a folder of Corvale reports into one CSV table, or compares two reports.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ int main(int argc, char** argv) {
   // The table's CR LF must reach a redirected standard output unchanged.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return merge::RunMerge(args, stdout, stderr);
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return merge::RunMerge(args, stdout, stderr);
+  } catch (const std::exception& e) {
+    // Out of memory, or a file system failure that the library reports by throwing.
+    std::fprintf(stderr, "corvale-merge: %s\n", e.what());
+    return merge::kExitUsage;
+  }
 }

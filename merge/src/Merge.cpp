@@ -1,6 +1,7 @@
 #include "Merge.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -110,8 +111,18 @@ struct Input {
   std::string shown;  // as the user named it, for messages
 };
 
+// A name as UTF-8. A Windows file name can hold an unpaired surrogate, which has no UTF-8 form
+// and makes the conversion throw.
+std::string NameOf(const fs::path& path) {
+  try {
+    return path.u8string();
+  } catch (const std::exception&) {
+    return "(name not valid Unicode)";
+  }
+}
+
 bool HasTxtExtension(const fs::path& path) {
-  std::string ext = path.extension().u8string();
+  std::string ext = NameOf(path.extension());
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
   return ext == ".txt";
@@ -129,7 +140,7 @@ void ListInputs(const std::string& named, std::vector<Input>& inputs) {
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError) || !HasTxtExtension(it->path())) continue;
-    found.push_back({it->path(), it->path().u8string()});
+    found.push_back({it->path(), NameOf(it->path())});
   }
   if (ec) {
     // Let the read report the folder itself as unreadable.
@@ -137,7 +148,7 @@ void ListInputs(const std::string& named, std::vector<Input>& inputs) {
     return;
   }
   std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) {
-    return a.path.filename().u8string() < b.path.filename().u8string();
+    return NameOf(a.path.filename()) < NameOf(b.path.filename());
   });
   inputs.insert(inputs.end(), found.begin(), found.end());
 }
@@ -152,7 +163,7 @@ bool AddInput(Table& table, const Input& input, Codepage codepage, std::string& 
   }
   ConvertToUtf8(raw, codepage, text);
   ReportError error;
-  if (!table.AddReport(input.path.filename().u8string(), text, error)) {
+  if (!table.AddReport(NameOf(input.path.filename()), text, error)) {
     std::fprintf(err, "corvale-merge: %s: line %zu: %s; skipped\n", input.shown.c_str(),
                  error.line, error.message.c_str());
     return false;

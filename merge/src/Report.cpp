@@ -130,12 +130,11 @@ bool SplitLabel(std::string_view text, std::string_view& label, std::string_view
   return false;
 }
 
-// A header line: starts a block, or (when it names no block) is a message of the current one.
-void HandleHeader(std::string_view line, CategoryState& state, bool& isMessage,
-                  std::string_view& varying) {
+// A header line that starts a block: "- Name :", "-Drive: X", "-Local Host X Info :". Returns
+// false when the line names no block (a failure message written with a leading "- ").
+bool StartBlock(std::string_view line, CategoryState& state, std::string_view& varying) {
   std::string_view text = line.substr(1);
   if (StartsWith(text, " ")) text.remove_prefix(1);
-  isMessage = false;
   varying = {};
   struct Varying { std::string_view block, before, after; };
   static const Varying kVarying[] = {
@@ -148,16 +147,44 @@ void HandleHeader(std::string_view line, CategoryState& state, bool& isMessage,
         EndsWith(text, v.after)) {
       varying = text.substr(v.before.size(), text.size() - v.before.size() - v.after.size());
       state.StartBlock(v.block);
-      return;
+      return true;
     }
   }
   std::string_view name = TrimTrailingBlanks(text);
-  if (name.empty() || name.back() != ':') {
-    isMessage = true;
-    return;
-  }
+  if (name.empty() || name.back() != ':') return false;
   name.remove_suffix(1);
   state.StartBlock(TrimTrailingBlanks(name));
+  return true;
+}
+
+// A line that begins with one or two tabs.
+void FactLine(std::string_view line, CategoryState& state) {
+  const bool second = line.size() > 1 && line[1] == '\t';
+  std::string_view body = line.substr(second ? 2 : 1);
+  if (StartsWith(body, " ")) body.remove_prefix(1);
+  std::string_view label, value;
+  if (SplitLabel(body, label, value)) {
+    if (!second) state.EndSubHeading();
+    state.Fact(label, value);
+    return;
+  }
+  if (second) {
+    if (state.InSubHeading()) {
+      state.SubHeadingFact(body);
+    } else {
+      state.BlockFact(body);
+    }
+    return;
+  }
+  const std::string_view trimmed = TrimTrailingBlanks(body);
+  if (!trimmed.empty() && trimmed.back() == ':') {
+    state.StartSubHeading(TrimTrailingBlanks(trimmed.substr(0, trimmed.size() - 1)));
+  } else if (trimmed == "Address List") {
+    state.StartSubHeading(trimmed);
+  } else {
+    state.EndSubHeading();
+    state.BlockFact(body);
+  }
 }
 
 }  // namespace
@@ -216,48 +243,22 @@ bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
         state.EndSubHeading();
         continue;
       }
-      bool isMessage = line[0] != '-' && line[0] != '\t';
       if (line[0] == '-') {
         std::string_view varying;
-        HandleHeader(line, state, isMessage, varying);
-        if (!varying.empty()) state.BlockFact(varying);
-      }
-      if (isMessage || line[0] == '\t') {
-        if (!state.InBlock()) {
-          error.line = reader.Number();
-          error.message = "line outside any block of " + header;
-          return false;
+        if (StartBlock(line, state, varying)) {
+          if (!varying.empty()) state.BlockFact(varying);
+          continue;
         }
       }
-      if (isMessage) {
-        state.Fact("(message)", line);
-        continue;
+      if (!state.InBlock()) {
+        error.line = reader.Number();
+        error.message = "line outside any block of " + header;
+        return false;
       }
-      if (line[0] != '\t') continue;
-
-      const bool second = line.size() > 1 && line[1] == '\t';
-      std::string_view body = line.substr(second ? 2 : 1);
-      if (StartsWith(body, " ")) body.remove_prefix(1);
-      std::string_view label, value;
-      if (SplitLabel(body, label, value)) {
-        if (!second) state.EndSubHeading();
-        state.Fact(label, value);
-      } else if (second) {
-        if (state.InSubHeading()) {
-          state.SubHeadingFact(body);
-        } else {
-          state.BlockFact(body);
-        }
+      if (line[0] == '\t') {
+        FactLine(line, state);
       } else {
-        const std::string_view trimmed = TrimTrailingBlanks(body);
-        if (!trimmed.empty() && trimmed.back() == ':') {
-          state.StartSubHeading(TrimTrailingBlanks(trimmed.substr(0, trimmed.size() - 1)));
-        } else if (trimmed == "Address List") {
-          state.StartSubHeading(trimmed);
-        } else {
-          state.EndSubHeading();
-          state.BlockFact(body);
-        }
+        state.Fact("(message)", line);
       }
     }
   }
