@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh i686-release -DCORVALE_TESTS=OFF >/dev/null
 scripts/build.sh x86_64-release -DCORVALE_TESTS=OFF >/dev/null
-# corvale-merge with the win32-thread runtime, so that it starts on Windows 2000 as Corvale does.
+# corvale-merge with the win32-thread runtime: the posix one imports GetTickCount64 (Vista and later).
 for arch in i686 x86_64; do
+  rm -rf "build/merge-$arch-release"  # a toolchain is only read by a fresh build folder
   cmake -S merge -B "build/merge-$arch-release" -DCMAKE_BUILD_TYPE=Release -DCORVALE_MERGE_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/merge/cmake/$arch-w64-mingw32-win32.cmake" >/dev/null
   cmake --build "build/merge-$arch-release" -j2 >/dev/null
