@@ -70,3 +70,7 @@ done
 echo
 wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt' \
   2> >(grep -v 'volume label' >&2)
+
+# corvale-merge: 10,000 reports merged into one table (native build, one core; goal < 2 s).
+echo
+"$root/scripts/bench-merge.sh"

@@ -31,5 +31,24 @@ for arch in "${archs[@]}"; do
   fi
   (cd "build/$arch" && ctest -j2 --output-on-failure --timeout 900 --no-tests=error) || status=1
 done
-[ "$arch" != i686 ] || [ -z "$why32" ] || echo "(the 32-bit tests were skipped: $why32)"
+
+# corvale-merge (merge/, standard C++ only): natively with every test; for 64-bit Windows with
+# the test runtime (GoogleTest, a part of it under Wine); and for both architectures with the
+# release runtime (the program test).
+merge_build() {
+  local name=$1
+  shift
+  echo "=== corvale-merge, $name build"
+  cmake -S "$root/merge" -B "$root/build/merge-$name" "$@" >/dev/null
+  cmake --build "$root/build/merge-$name" -j2
+  (cd "$root/build/merge-$name" && ctest -j2 --output-on-failure --timeout 300 --no-tests=error) \
+    || status=1
+}
+merge_build native
+merge_build x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake"
+for arch in x86_64 i686; do
+  merge_build "$arch-w32" -DCORVALE_MERGE_UNIT_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/merge/cmake/$arch-w64-mingw32-win32.cmake"
+done
+[ -z "$why32" ] || echo "(the 32-bit tests were skipped: $why32)"
 exit $status

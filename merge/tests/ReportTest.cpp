@@ -1,0 +1,279 @@
+// The report reader: how facts are named, which inputs it refuses and where, and that no input
+// makes it misbehave.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Codepage.h"
+#include "Report.h"
+#include "Table.h"
+#include "TestUtil.h"
+
+namespace {
+
+const char kSep[] = "---------------------------------------------------------------------";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Every rule of naming in one small report.
+const std::vector<std::string> kNamingReport = {
+    kSep, "[General Information]", "",
+    "- OS Version :", "\t Windows 6.1 (Build 7601) Service Pack 1",
+    "\t Is System NT based? : True", "",
+    "- Memory Information :", "\t Total Physical Memory: 23.54 GB", "\t Used Memory: 1.84 GB", "",
+    kSep, "[BIOS Information]", "",
+    "- System BIOS : ", "\t Identifier : AT compatible ", "",
+    kSep, "[Socket Information]", "",
+    "- Windows Socket Information : ", "\t Winsock Version : 1.1 ", "",
+    "-Local Host localhost Info :", "\t Address List", "\t\t (# 0) 127.0.0.1", "",
+    "-Local Machine pc-7 Info :", "\t Address List", "\t\t (# 0) 10.0.0.7",
+    "\t\t (# 1) 192.168.1.7", "- GetHostByName() failed.", "",
+    kSep, "[Environment Information]", "",
+    "- Boot Type : ", "\t Normal", "",
+    "- Command :", "\t Interpreter: C:\\windows\\system32\\cmd.exe ", "\t Path: C:\\a : b;C:\\c ", "",
+    kSep, "[Disk Information]", "",
+    "-Drive: A:\\ (Removable Media)", "-Drive: C:\\ (Fixed Disk)", "\t Misc Volume Info:",
+    "\t\t Volume Name: ", "\t\t Serial Number : 4300-0000 ", "",
+    "\t Volume Flags:", "\t\t File Case Is Preserved.", "\t\t Security Is Preserved And Enforced.", "",
+    "\t Volume Size Info:", "\t\t Bytes Total 251.97 GB", "",
+    "-Drive: N:\\ (Network Drive)", "Volume Information Error", "",
+    "\t Volume Size Info:", "\t\t Bytes Total 1.00 TB", "", "",
+    kSep, "[Miscellaneous Information]", "",
+    "- Mouse Information : ", "\t Mouse Wheel Present :  True", "",
+    kSep};
+
+struct Collect : merge::FactSink {
+  std::vector<std::pair<std::string, std::string>> facts;
+  void OnFact(const std::string& name, std::string_view value) override {
+    facts.emplace_back(name, std::string(value));
+  }
+};
+
+TEST(ReportNaming, EveryLineShapeGetsItsNameAndExactValue) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"General/OS Version", "Windows 6.1 (Build 7601) Service Pack 1"},
+      {"General/OS Version/Is System NT based?", "True"},
+      {"General/Memory Information/Total Physical Memory", "23.54 GB"},
+      {"General/Memory Information/Used Memory", "1.84 GB"},
+      {"BIOS/System BIOS/Identifier", "AT compatible "},
+      {"Socket/Windows Socket Information/Winsock Version", "1.1 "},
+      {"Socket/Local Host", "localhost"},
+      {"Socket/Local Host/Address List", "(# 0) 127.0.0.1"},
+      {"Socket/Local Machine", "pc-7"},
+      {"Socket/Local Machine/Address List", "(# 0) 10.0.0.7"},
+      {"Socket/Local Machine/Address List", "(# 1) 192.168.1.7"},
+      {"Socket/Local Machine/(message)", "- GetHostByName() failed."},
+      {"Environment/Boot Type", "Normal"},
+      {"Environment/Command/Interpreter", "C:\\windows\\system32\\cmd.exe "},
+      {"Environment/Command/Path", "C:\\a : b;C:\\c "},
+      {"Disk/Drive", "A:\\ (Removable Media)"},
+      {"Disk/Drive", "C:\\ (Fixed Disk)"},
+      {"Disk/Drive/Volume Name", ""},
+      {"Disk/Drive/Serial Number", "4300-0000 "},
+      {"Disk/Drive/Volume Flags", "File Case Is Preserved."},
+      {"Disk/Drive/Volume Flags", "Security Is Preserved And Enforced."},
+      {"Disk/Drive/Bytes Total", "251.97 GB"},
+      {"Disk/Drive", "N:\\ (Network Drive)"},
+      {"Disk/Drive/(message)", "Volume Information Error"},
+      {"Disk/Drive/Bytes Total", "1.00 TB"},
+      {"Miscellaneous/Mouse Information/Mouse Wheel Present", " True"},
+  };
+  Collect sink;
+  merge::ReportError error;
+  ASSERT_TRUE(merge::ParseReport(Lines(kNamingReport), sink, error))
+      << "line " << error.line << ": " << error.message;
+  ASSERT_EQ(sink.facts.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(sink.facts[i], expected[i]) << "fact " << i;
+  }
+}
+
+TEST(ReportNaming, RepeatsJoinInReportOrderInOneCell) {
+  merge::Table table;
+  merge::ReportError error;
+  ASSERT_TRUE(table.AddReport("pc.txt", Lines(kNamingReport), error)) << error.message;
+  const std::pair<const char*, const char*> cells[] = {
+      {"Disk/Drive", "A:\\ (Removable Media) | C:\\ (Fixed Disk) | N:\\ (Network Drive)"},
+      {"Disk/Drive/Bytes Total", "251.97 GB | 1.00 TB"},
+      {"Disk/Drive/Volume Flags", "File Case Is Preserved. | Security Is Preserved And Enforced."},
+      {"Socket/Local Machine/Address List", "(# 0) 10.0.0.7 | (# 1) 192.168.1.7"},
+  };
+  for (const auto& [column, value] : cells) {
+    std::string_view cell;
+    ASSERT_TRUE(table.Cell(0, column, cell)) << column;
+    EXPECT_EQ(cell, value) << column;
+  }
+}
+
+// Line number (from 1) of the first occurrence of needle in text.
+std::size_t LineOf(const std::string& text, const std::string& needle) {
+  const std::size_t at = text.find(needle);
+  if (at == std::string::npos) return 0;
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at; ++i) line += text[i] == '\n';
+  return line;
+}
+
+std::size_t LineCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
+  const std::string good = test::ReadAll(test::Fixtures().at(0));
+  const std::size_t lines = LineCount(good);
+  ASSERT_GT(lines, 50u);
+  const std::size_t diskAt = good.find("[Disk Information]");
+  const std::size_t midBlock = good.find("\r\n", good.find("Volume Flags:", diskAt)) + 2;
+  const std::size_t biosStart = good.find("[BIOS Information]");
+  const std::size_t socketStart = good.find("[Socket Information]");
+  std::string noLf = good;
+  for (std::size_t at; (at = noLf.find("\r\n")) != std::string::npos;) noLf.replace(at, 2, "\n");
+  const std::string binary("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\x01\0\0\0\xff\xfe", 20);
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    const char* message;  // a part of the message
+  };
+  const Case cases[] = {
+      {"empty", "", 1, "empty"},
+      {"binary", binary, 1, "CR LF"},
+      {"binary with line ends", binary + "\r\n" + good, 1, "NUL"},
+      {"no separator", good.substr(good.find("\r\n") + 2), 1, "separator"},
+      {"LF line ends", noLf, 1, "LF without CR"},
+      {"cut at a line end mid-block", good.substr(0, midBlock), LineCount(good.substr(0, midBlock)) + 1,
+       "cut short"},
+      {"cut mid-line", good.substr(0, midBlock - 5), LineCount(good.substr(0, midBlock)), "cut short"},
+      {"cut before a category", good.substr(0, biosStart), LineCount(good.substr(0, biosStart)) + 1,
+       "cut short"},
+      {"category missing", good.substr(0, biosStart) + good.substr(socketStart),
+       LineOf(good, "[BIOS Information]"), "expected [BIOS Information]"},
+      {"header in other case", Replace(good, "[General Information]", "[general information]"), 2,
+       "expected [General Information]"},
+      {"no empty line under a header", Replace(good, "[Disk Information]\r\n\r\n", "[Disk Information]\r\n"),
+       LineOf(good, "[Disk Information]") + 1, "empty line"},
+      {"overlong line", Replace(good, "Processor Name : ", "Processor Name : " + std::string(20000, 'x')),
+       LineOf(good, "Processor Name"), "longer"},
+      {"CR without LF", Replace(good, "Machine Name : ", "Machine\rName : "), LineOf(good, "Machine Name"),
+       "CR without LF"},
+      {"NUL byte", Replace(good, "User Name : ", std::string("User\0Name : ", 12)), LineOf(good, "User Name"),
+       "NUL"},
+      {"text after the end", good + "extra\r\n", lines + 1, "after the last separator"},
+      {"second report appended", good + good, lines + 1, "after the last separator"},
+      {"fact line outside any block",
+       Replace(good, "[Disk Information]\r\n\r\n", "[Disk Information]\r\n\r\n\t stray : x\r\n"),
+       LineOf(good, "[Disk Information]") + 2, "outside any block"},
+  };
+  for (const Case& c : cases) {
+    merge::Table table;
+    merge::ReportError error;
+    EXPECT_FALSE(table.AddReport("x.txt", c.text, error)) << c.name;
+    EXPECT_EQ(error.line, c.line) << c.name << ": " << error.message;
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << c.name << ": " << error.message;
+    EXPECT_EQ(table.RowCount(), 0u) << c.name;
+    EXPECT_TRUE(table.ColumnNames().empty()) << c.name;
+  }
+}
+
+TEST(ReportErrors, RefusedReportLeavesTheTableAsItWas) {
+  const auto fixtures = test::Fixtures();
+  merge::Table table;
+  merge::ReportError error;
+  ASSERT_TRUE(table.AddReport("a.txt", test::ReadAll(fixtures.at(0)), error));
+  const auto before = table.ColumnNames();
+  // New facts in several places of the order, then a cut: none of them may stay.
+  std::string bad = test::ReadAll(fixtures.at(0));
+  bad = Replace(bad, "\t Revision", "\t New First : 1\r\n\t Revision");
+  bad = Replace(bad, "- Video BIOS :", "- New Block :\r\n\t New Second : 2\r\n\r\n- Video BIOS :");
+  bad = bad.substr(0, bad.find("[Disk Information]"));
+  EXPECT_FALSE(table.AddReport("b.txt", bad, error));
+  const auto after = table.ColumnNames();
+  ASSERT_EQ(std::vector<std::string>(after.begin(), after.end()),
+            std::vector<std::string>(before.begin(), before.end()));
+  // The order links must still be sound: a good report after it lands where it should.
+  ASSERT_TRUE(table.AddReport("c.txt", test::ReadAll(fixtures.at(0)), error));
+  EXPECT_EQ(table.ColumnNames().size(), before.size());
+  EXPECT_EQ(table.RowCount(), 2u);
+}
+
+// Mutated real reports and random bytes: every one is either read whole or refused with a line
+// inside the text (or just past it); a refused one changes nothing. Under AddressSanitizer this
+// is also the check that nothing reads past a buffer.
+TEST(ReportFuzz, MutatedReportsNeverMisbehave) {
+  std::mt19937 rng(20261217);
+  const auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  const char kInteresting[] = {'\r', '\n', '\t', ' ', '-', ':', '[', ']', '\0', '\x80', '\xff', '|', '"', ','};
+  merge::Table table;
+  std::string text;
+  std::size_t accepted = 0, refused = 0;
+  for (const auto& path : test::Fixtures()) {
+    const std::string original = test::ReadAll(path);
+    for (int round = 0; round < 400; ++round) {
+      std::string s = original;
+      const int edits = 1 + static_cast<int>(pick(4));
+      for (int e = 0; e < edits; ++e) {
+        const std::size_t at = pick(s.size() + 1);
+        switch (pick(6)) {
+          case 0: if (at < s.size()) s[at] = kInteresting[pick(sizeof kInteresting)]; break;
+          case 1: s.erase(at, pick(64)); break;
+          case 2: s.insert(at, 1 + pick(8), kInteresting[pick(sizeof kInteresting)]); break;
+          case 3: s.resize(at); break;
+          case 4: {  // repeat a line
+            const std::size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
+            const std::size_t begin = start == std::string::npos ? 0 : start + 1;
+            const std::size_t end = s.find('\n', begin);
+            if (end != std::string::npos) s.insert(begin, s.substr(begin, end + 1 - begin));
+            break;
+          }
+          default: if (at < s.size()) s[at] = static_cast<char>(pick(256)); break;
+        }
+      }
+      merge::ConvertToUtf8(s, merge::Codepage::Windows1252, text);
+      const std::size_t rows = table.RowCount(), columns = table.ColumnNames().size();
+      merge::ReportError error;
+      if (table.AddReport("f.txt", text, error)) {
+        ++accepted;
+        EXPECT_EQ(table.RowCount(), rows + 1);
+      } else {
+        ++refused;
+        EXPECT_GE(error.line, 1u);
+        EXPECT_LE(error.line, LineCount(text) + 1);
+        EXPECT_FALSE(error.message.empty());
+        EXPECT_EQ(table.RowCount(), rows);
+        EXPECT_EQ(table.ColumnNames().size(), columns);
+      }
+    }
+  }
+  for (int round = 0; round < 500; ++round) {
+    std::string s(pick(3000), '\0');
+    for (char& c : s) c = static_cast<char>(pick(256));
+    if (round % 2 == 0) s = kSep + std::string("\r\n") + s;
+    merge::ReportError error;
+    EXPECT_FALSE(table.AddReport("r.txt", s, error));
+  }
+  std::string csv;
+  table.WriteCsv(csv, nullptr);
+  std::vector<std::vector<std::string>> records;
+  std::string why;
+  EXPECT_TRUE(test::ParseCsv(csv, records, why)) << why;
+  EXPECT_GT(accepted, 0u);
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Helpers shared by the tests: fixtures, temporary folders, an independent CSV reader.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+std::string ReadAll(const std::filesystem::path& path);
+void WriteAll(const std::filesystem::path& path, std::string_view data);
+
+// The real reports under tests/fixtures, sorted by name.
+std::vector<std::filesystem::path> Fixtures();
+
+// A fresh empty folder under the system's temporary folder, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / std::string(name)).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the command in-process; out and err receive what it wrote.
+int Run(const std::vector<std::string>& args, std::string& out, std::string& err);
+
+// Parses RFC 4180 text with CR LF record ends; false (with why) on any deviation.
+bool ParseCsv(std::string_view text, std::vector<std::vector<std::string>>& records,
+              std::string& why);
+
+std::vector<std::string> Split(std::string_view text, std::string_view separator);
+
+}  // namespace test
