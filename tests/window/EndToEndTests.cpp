@@ -333,7 +333,7 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
         {"Help > About",
          [&]() {
              // From File's drop-down the arrows walk the bar to Advanced (File's drop-down
-             // closes; Advanced has none) and Help, whose drop-down opens; Down selects About.
+             // closes; Advanced has none) and on to Help; Down opens Help's drop-down at About.
              HWND hFileDropDown = NULL;
              if (!corvale.OpenFileMenu(&hFileDropDown))
                  return false;
@@ -341,9 +341,9 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
              if (!WaitUntil([&]() { return !IsWindowVisible(hFileDropDown); }))
                  return false;
              PressKey(VK_RIGHT);
+             PressKey(VK_DOWN);
              if (!WaitUntil([&]() { return corvale.MenuShown(); }))
                  return false;
-             PressKey(VK_DOWN);
              PressKey(VK_RETURN);
              return true;
          }},
