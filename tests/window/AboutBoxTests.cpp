@@ -257,25 +257,38 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
         WaitForCursorAt(ptElsewhere, [&]() { return ShownCursor() != hHand; });
         hElsewhere = ShownCursor();
 
-        // Each click once the box shows the cursor where the click is to be.
-        auto clickLink = [&]() {
-            MoveMouseTo(ptLink);
-            WaitUntil([&]() { return ShownCursor() == hHand; }, 3000);
-            LeftClickAt(ptLink);
+        // The box judges a release by where the cursor is when it handles it, so the mouse
+        // stays put until then. Input is handled in order: once the system menu that
+        // Alt+Space opens is up, every click before it has been handled (Alt closes it).
+        auto inputHandled = [&]() {
+            PressKeyWith(VK_MENU, VK_SPACE);
+            bool bShown = WaitForTopWindow(dwThread, "#32768", nullptr) != NULL;
+            PressKey(VK_MENU);
+            return bShown && WaitUntil([&]() {
+                       return WaitForTopWindow(dwThread, "#32768", nullptr, NULL, 0) == NULL;
+                   });
         };
-        // Clicks are handled in order: once a link click has been answered, so has every
-        // click before it, and the count tells what each of them did.
-        clickLink();
+        MoveMouseTo(ptLink);
+        if (!WaitForCursorAt(ptLink, [&]() { return ShownCursor() == hHand; }))
+            return "no hand over the link";
+        LeftClickAt(ptLink);
         WaitUntil([&]() { return RequestCount() >= 1; }, 3000);
         nAfterLink = RequestCount();
         MoveMouseTo(ptElsewhere);
-        WaitUntil([&]() { return ShownCursor() != hHand; }, 3000);
+        if (!WaitForCursorAt(ptElsewhere, [&]() { return ShownCursor() != hHand; }))
+            return "the hand stays off the link";
         LeftClickAt(ptElsewhere);
-        clickLink();
+        if (!inputHandled())
+            return "no system menu after the click off the link";
+        nAfterElsewhere = RequestCount();
+        MoveMouseTo(ptLink);
+        if (!WaitForCursorAt(ptLink, [&]() { return ShownCursor() == hHand; }))
+            return "no hand over the link";
+        LeftClickAt(ptLink);
         WaitUntil([&]() { return RequestCount() >= 2; }, 3000);
-        nAfterElsewhere = RequestCount() - 1;
-        clickLink();
-        WaitUntil([&]() { return RequestCount() >= 3; }, 3000);
+        LeftClickAt(ptLink);
+        if (!inputHandled())
+            return "no system menu after the clicks on the link";
         nAfterTwoMore = RequestCount();
         ClickDialogButton(hBox, ABOUTBOX_OK);
         return "";
