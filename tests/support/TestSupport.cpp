@@ -382,8 +382,10 @@ static std::vector<std::string> DriveHeaders()
     for (char c = 'A'; c <= 'Z'; c++) {
         char szRoot[] = {c, ':', '\\', '\0'};
         UINT uType = GetDriveTypeA(szRoot);
-        if (uType != DRIVE_NO_ROOT_DIR)
-            headers.push_back(std::string("-Drive: ") + szRoot + (uType < 7 ? SUFFIXES[uType] : ""));
+        if (uType != DRIVE_NO_ROOT_DIR) {
+            headers.push_back(std::string("-Drive: ") + szRoot +
+                              (uType < 7 ? SUFFIXES[uType] : ""));
+        }
     }
     return headers;
 }

@@ -126,11 +126,10 @@ TEST(Report, LinesAcrossTheWriteBufferReachTheFileWhole)
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path, &content));
     ASSERT_EQ(expected.size(), content.size());
-    EXPECT_TRUE(expected == content) << "first difference at byte "
-                                     << std::mismatch(expected.begin(), expected.end(),
-                                                      content.begin())
-                                                .first -
-                                            expected.begin();
+    size_t iFirstDifference =
+        (size_t)(std::mismatch(expected.begin(), expected.end(), content.begin()).first -
+                 expected.begin());
+    EXPECT_EQ(expected.size(), iFirstDifference) << "the file differs from this byte on";
 }
 
 TEST(Report, FailedOpenChangesNothing)
