@@ -150,7 +150,7 @@ static const char* ReadProcessorText(const char* pszValueName, char* pszText, in
                : NULL;
 }
 
-BOOL WriteProcessorInfo(BYTE toFile, HWND hList)
+BOOL WriteProcessorInfoWith(BYTE toFile, HWND hList, ClockMeasure pfnMeasure)
 {
     SYSTEM_INFO info;
     memset(&info, 0, sizeof(info));
@@ -174,9 +174,14 @@ BOOL WriteProcessorInfo(BYTE toFile, HWND hList)
 
     // A missing or unreadable registry clock is measured instead.
     if (!GetRegistryDWORD(HKEY_LOCAL_MACHINE, PROCESSOR_KEY, "~MHz", &facts.dwClockMHz))
-        facts.dwClockMHz = MeasureCPUSpeed();
+        facts.dwClockMHz = pfnMeasure();
     facts.iSlowMachine = GetSystemMetrics(SM_SLOWMACHINE);
 
     WriteProcessorLines(toFile, hList, &facts, GuardedCpuid);
     return TRUE;
+}
+
+BOOL WriteProcessorInfo(BYTE toFile, HWND hList)
+{
+    return WriteProcessorInfoWith(toFile, hList, MeasureCPUSpeed);
 }

@@ -56,3 +56,8 @@ DWORD MeasureCPUSpeed();
 // The whole block from the given facts, the features line from pfnCpuid.
 void WriteProcessorLines(BYTE toFile, HWND hList, const ProcessorFacts* pFacts,
                          CpuidReader pfnCpuid);
+
+// The block of the running machine, with the clock measured by pfnMeasure only when the
+// registry has none; WriteProcessorInfo hands in MeasureCPUSpeed.
+typedef DWORD (*ClockMeasure)();
+BOOL WriteProcessorInfoWith(BYTE toFile, HWND hList, ClockMeasure pfnMeasure);

@@ -61,6 +61,18 @@ TEST(ReportMode, QuotedProgramPathWithBlanks)
     ExpectReportFrame(content);
 }
 
+TEST(ReportMode, EveryCategoryHoldsItsBlocksInOrder)
+{
+    std::string dir = MakeTempDir("report-mode-blocks");
+    std::string content;
+    ProcessResult result = RunReport(dir + "\\report.txt", dir, &content);
+    ASSERT_TRUE(result.bFinished);
+    ASSERT_EQ(0u, result.dwExitCode);
+    for (const char* pszCategory :
+         {"General", "BIOS", "Socket", "Environment", "Disk", "Miscellaneous"})
+        EXPECT_TRUE(HasBlockHeaders(pszCategory, ReportCategoryLines(content, pszCategory)));
+}
+
 TEST(ReportMode, ExistingLongerFileIsReplacedWhole)
 {
     std::string dir = MakeTempDir("report-mode-replace");

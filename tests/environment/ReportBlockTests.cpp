@@ -310,7 +310,7 @@ TEST(DiskBlock, EveryDriveOfThisPrefix)
 }
 
 // ---- The drive prefix --------------------------------------------------------------------
-// Runs only in the prefix that tests/drives/start.sh makes (CTest: envdisk_drive_letters),
+// Runs only in the prefix that tests/drives/start.sh makes (CTest: drive_letter_tests),
 // which names its drive list in CORVALE_DRIVE_LIST.
 
 struct ListedDrive {
@@ -360,8 +360,10 @@ static bool ReadDriveList(std::vector<ListedDrive>* pDrives)
 TEST(DriveLetters, ListedDrivesToTheByte)
 {
     std::vector<ListedDrive> drives;
-    if (!ReadDriveList(&drives))
-        GTEST_SKIP() << "runs in the drive prefix of tests/drives only";
+    // Run only in the drive prefix; there a missing or unreadable list is a broken fixture.
+    ASSERT_TRUE(ReadDriveList(&drives))
+        << "CORVALE_DRIVE_LIST names no readable drive list: runs in the drive prefix of "
+           "tests/drives only";
     ASSERT_FALSE(drives.empty());
 
     // The prefix holds what the list asks for, as Windows calls see it.

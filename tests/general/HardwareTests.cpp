@@ -3,12 +3,14 @@
 // server start, and other tests must not see them change.
 #include "ScopedRegistryValue.h"
 #include "SectionLines.h"
+#include "Processor.h"
 #include "Sections.h"
 #include "TestSupport.h"
 #include "Vextal_Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <stdio.h>
@@ -175,6 +177,39 @@ TEST_F(HardwareDescription, ProcessorValuesOfEveryShape)
                 EXPECT_EQ(want, picked[i]);
             }
         }
+        Undo();
+    }
+}
+
+// A stand-in for the one-second clock measurement that counts its calls.
+static int MeasureCalls = 0;
+static DWORD CountedMeasure()
+{
+    MeasureCalls++;
+    return 4321;
+}
+
+TEST_F(HardwareDescription, ClockIsMeasuredOnlyWhenTheRegistryHasNone)
+{
+    struct Case {
+        const char* pszName;
+        std::vector<ValueChange> changes;
+        int iMeasureCalls;
+        const char* pszSpeed;
+    } cases[] = {
+        {"~MHz present", {Set(PROCESSOR_KEY, "~MHz", REG_DWORD, std::string("\xE7\x03\0\0", 4))},
+         0, "\t Speed : 999.00MHz"},
+        {"~MHz missing", {Delete(PROCESSOR_KEY, "~MHz")}, 1, "\t Speed : 4.32GHz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Apply(c.changes);
+        MeasureCalls = 0;
+        std::vector<std::string> lines = SectionLines(
+            [](HWND hList) { WriteProcessorInfoWith(FALSE, hList, CountedMeasure); });
+        EXPECT_EQ(c.iMeasureCalls, MeasureCalls);
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.pszSpeed))
+            << ShowLines(lines);
         Undo();
     }
 }

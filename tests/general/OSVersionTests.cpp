@@ -92,6 +92,13 @@ TEST(OSVersionText, BuildLow16BitsAndServicePackText)
         } record;
         record.info = MakeVersion(1, 4, 10, c.dwBuild, "");
         memcpy(record.info.szCSDVersion, c.csd.data(), c.csd.size());
+        // No zero byte after the text field either, so that only the field's own size can
+        // stop a read of it.
+        record.info.wServicePackMajor = 0x7676;
+        record.info.wServicePackMinor = 0x7676;
+        record.info.wSuiteMask = 0x7676;
+        record.info.wProductType = 'v';
+        record.info.wReserved = 'v';
         memset(record.after, 'Z', sizeof(record.after));
         char szText[512];
         EXPECT_TRUE(MakeOSVersionText(&record.info, 0, szText, sizeof(szText)));

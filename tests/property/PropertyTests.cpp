@@ -1,12 +1,16 @@
-// Property tests: the string and size helpers against simple reference versions, over many
-// random inputs and buffer sizes, with guard bytes around every output buffer.
+// Property tests: the string and size helpers against properties their results must have and
+// simple reference versions, over many random inputs and buffer sizes, with guard bytes
+// around every output buffer.
 #include "Vextal_ByteSize.h"
 #include "Vextal_Format.h"
 #include "Vextal_String.h"
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <random>
+#include <stdlib.h>
+#include <vector>
 #include <string>
 #include <string.h>
 
@@ -32,28 +36,44 @@ struct GuardedBuffer {
     }
 };
 
-// Reference grouping: scan back to front, restart the count at every point, put a comma
-// before every fourth character counted since the last point.
-std::string ReferenceGroup(const std::string& in)
+// Why a grouped text breaks the grouping rule, or "" when it keeps it: with the commas taken
+// out it is the plain text again; the piece after the last point (or the whole text without
+// one) has no comma; every piece before a point is cut by commas into groups of three
+// characters counted from the point, the leftmost group holding one to three (a sign counts
+// as a character).
+std::string GroupingFault(const std::string& plain, const std::string& grouped)
 {
-    if (in.size() < 4)
-        return in;
-    std::string out;
-    int count = 0;
-    bool point = false;
-    for (size_t i = in.size(); i-- > 0;) {
-        char x = in[i];
-        if (x == '.') {
-            count = -1;
-            point = true;
-        }
-        if (count++ == 3 && point) {
-            out += ',';
-            count = 1;
-        }
-        out += x;
+    std::string withoutCommas;
+    for (char x : grouped)
+        if (x != ',')
+            withoutCommas += x;
+    if (withoutCommas != plain)
+        return "the commas taken out do not give back the plain text";
+    size_t lastPoint = grouped.rfind('.');
+    if (lastPoint == std::string::npos)
+        return grouped.find(',') == std::string::npos ? "" : "a comma without a point";
+    if (grouped.find(',', lastPoint) != std::string::npos)
+        return "a comma after the last point";
+    size_t pieceStart = 0;
+    while (pieceStart <= lastPoint) {
+        size_t point = grouped.find('.', pieceStart);
+        std::string piece = grouped.substr(pieceStart, point - pieceStart);
+        std::vector<size_t> groups;
+        size_t groupStart = 0;
+        for (size_t comma; (comma = piece.find(',', groupStart)) != std::string::npos;
+             groupStart = comma + 1)
+            groups.push_back(comma - groupStart);
+        groups.push_back(piece.size() - groupStart);
+        if (groups.size() > 1 && (groups[0] < 1 || groups[0] > 3))
+            return "the leftmost group of [" + piece + "] is not one to three long";
+        if (groups.size() == 1 && groups[0] > 3)
+            return "no comma in [" + piece + "]";
+        for (size_t i = 1; i < groups.size(); i++)
+            if (groups[i] != 3)
+                return "a group of [" + piece + "] is not three long";
+        pieceStart = point + 1;
     }
-    return std::string(out.rbegin(), out.rend());
+    return "";
 }
 
 std::string ReferenceRTrim(const std::string& in)
@@ -84,18 +104,23 @@ std::string RandomText(std::mt19937& rng, const char* pszAlphabet, int iMaxLen)
 
 }  // namespace
 
-TEST(Property, FormatDoubleStringMatchesReference)
+TEST(Property, FormatDoubleStringGroupsOnlyLeftOfThePoint)
 {
     std::mt19937 rng(20261217);
     for (int n = 0; n < 20000; n++) {
         std::string in = RandomText(rng, "0123456789.-", 40);
-        std::string expected = ReferenceGroup(in);
-        // Any size that holds the result and its terminator, the exact fit included.
-        std::uniform_int_distribution<int> extra(0, 3);
-        GuardedBuffer out((int)expected.size() + 1 + extra(rng));
+        // Room for any grouping of the input.
+        GuardedBuffer out((int)(2 * in.size()) + 1);
         FormatDoubleString(out.Data(), out.iSize, in.c_str());
-        ASSERT_EQ(expected, std::string(out.Data())) << "input " << in;
-        ASSERT_TRUE(out.GuardsIntact()) << "input " << in << " size " << out.iSize;
+        std::string grouped = out.Data();
+        ASSERT_EQ("", GroupingFault(in, grouped)) << "input " << in << ", output " << grouped;
+        ASSERT_TRUE(out.GuardsIntact()) << "input " << in;
+
+        // The exact fit, result and terminator, is enough.
+        GuardedBuffer exact((int)grouped.size() + 1);
+        FormatDoubleString(exact.Data(), exact.iSize, in.c_str());
+        ASSERT_EQ(grouped, std::string(exact.Data())) << "input " << in;
+        ASSERT_TRUE(exact.GuardsIntact()) << "input " << in;
     }
 }
 
@@ -143,7 +168,7 @@ TEST(Property, BoundedCopiesNeverPassTheSize)
     }
 }
 
-TEST(Property, FormatByteSizeMatchesReferenceAndStaysInBounds)
+TEST(Property, FormatByteSizeTakesTheLargestUnitReachedAndStaysInBounds)
 {
     std::mt19937_64 rng(4242);
     std::uniform_int_distribution<int> shift(0, 63);
@@ -157,32 +182,49 @@ TEST(Property, FormatByteSizeMatchesReferenceAndStaysInBounds)
             v = -v;
         int p = precision(rng);
 
-        // Reference: pick the unit, divide, print, group, append.
-        int unit = 0;
-        if (v >= ((int64_t)1 << 50))
-            unit = 5;
-        else if (v >= ((int64_t)1 << 40))
-            unit = 4;
-        else if (v < 0)
-            unit = 0;
-        else if (v >= ((int64_t)1 << 30))
-            unit = 3;
-        else if (v >= ((int64_t)1 << 20))
-            unit = 2;
-        else if (v >= 1024)
-            unit = 1;
-        int d = p < 0 ? -p : p;
-        if (unit == 0 && p < 0)
-            d = 0;
-        char plain[128];
-        snprintf(plain, sizeof(plain), "%.*f", d, (double)v / (double)((int64_t)1 << (10 * unit)));
-        std::string expected = ReferenceGroup(plain) + " " + units[unit];
-
-        // Wide enough: the exact text.
         GuardedBuffer wide(64);
         FormatByteSize(v, p, wide.Data(), wide.iSize);
-        ASSERT_EQ(expected, std::string(wide.Data())) << v << " precision " << p;
         ASSERT_TRUE(wide.GuardsIntact());
+        std::string text = wide.Data();
+        SCOPED_TRACE(std::to_string(v) + " precision " + std::to_string(p) + ": " + text);
+
+        // A grouped number, one blank, a unit.
+        size_t blank = text.rfind(' ');
+        ASSERT_NE(std::string::npos, blank);
+        std::string number = text.substr(0, blank), unitText = text.substr(blank + 1);
+        int unit = -1;
+        for (int u = 0; u < 6; u++)
+            if (unitText == units[u])
+                unit = u;
+        ASSERT_NE(-1, unit);
+        std::string plain;
+        for (char x : number)
+            if (x != ',')
+                plain += x;
+        ASSERT_EQ("", GroupingFault(plain, number));
+
+        // The unit is the largest one the value reaches; a negative value counts in bytes.
+        if (v < 0) {
+            ASSERT_EQ(0, unit);
+        } else {
+            // Bytes begin at 0.
+            ASSERT_GE((uint64_t)v, unit == 0 ? 0 : (uint64_t)1 << (10 * unit))
+                << "a unit the value does not reach";
+            if (unit < 5) {
+                ASSERT_LT((uint64_t)v, (uint64_t)1 << (10 * (unit + 1)))
+                    << "a larger unit is reached";
+            }
+        }
+
+        // As many decimals as the precision asks, none for bytes asked with a negative one.
+        size_t point = plain.find('.');
+        size_t decimals = point == std::string::npos ? 0 : plain.size() - point - 1;
+        size_t wanted = (unit == 0 && p < 0) ? 0 : (size_t)(p < 0 ? -p : p);
+        ASSERT_EQ(wanted, decimals);
+        // The number times the unit gives back the value, to within half its last decimal.
+        double dUnit = ldexp(1.0, 10 * unit);
+        double dError = fabs(strtod(plain.c_str(), nullptr) * dUnit - (double)v);
+        ASSERT_LE(dError, 0.5 * pow(10.0, -(double)wanted) * dUnit + fabs((double)v) * 1e-15);
 
         // Any size: terminated inside, nothing written past it.
         GuardedBuffer narrow(size(rng));

@@ -362,6 +362,77 @@ void ExpectReportFrame(const std::string& content)
     }
 }
 
+// The header lines of every category, in report order, as the report lays them out. A "*"
+// stands for any text (a host name); the Disk category's headers are its drive lines.
+static const struct {
+    const char* pszCategory;
+    std::vector<std::string> headers;
+} BLOCK_HEADERS[] = {
+    {"General",
+     {"- OS Version :", "- Processor :", "- Windows Network :", "- Memory Information :"}},
+    {"BIOS", {"- System BIOS : ", "- Video BIOS :"}},
+    {"Socket",
+     {"- Windows Socket Information : ", "-Local Host * Info :", "-Local Machine * Info :"}},
+    {"Environment", {"- Boot Type : ", "- Command :", "- Directory :"}},
+    {"Miscellaneous",
+     {"- Display Information : ", "- Mouse Information : ", "- Mouse Metrics : "}},
+};
+
+// One drive line for every letter in use here, in letter order.
+static std::vector<std::string> DriveHeaders()
+{
+    static const char* const SUFFIXES[] = {
+        " (The drive type cannot be determined)", "", " (Removable Media)", " (Fixed Disk)",
+        " (Network Drive)", " (CD-ROM Drive)", " (RAM disk)"};
+    std::vector<std::string> headers;
+    for (char c = 'A'; c <= 'Z'; c++) {
+        char szRoot[] = {c, ':', '\\', '\0'};
+        UINT uType = GetDriveTypeA(szRoot);
+        if (uType != DRIVE_NO_ROOT_DIR) {
+            headers.push_back(std::string("-Drive: ") + szRoot +
+                              (uType < 7 ? SUFFIXES[uType] : ""));
+        }
+    }
+    return headers;
+}
+
+static bool MatchesHeader(const std::string& pattern, const std::string& line)
+{
+    size_t star = pattern.find('*');
+    if (star == std::string::npos)
+        return pattern == line;
+    std::string head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+    return line.size() > head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+           line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+::testing::AssertionResult HasBlockHeaders(const std::string& category,
+                                           const std::vector<std::string>& lines)
+{
+    std::vector<std::string> expected;
+    if (category == "Disk")
+        expected = DriveHeaders();
+    for (const auto& block : BLOCK_HEADERS)
+        if (category == block.pszCategory)
+            expected = block.headers;
+    std::vector<std::string> seen;
+    for (const std::string& line : lines)
+        if (!line.empty() && line[0] == '-')
+            seen.push_back(line);
+    bool bSame = expected.size() == seen.size();
+    for (size_t i = 0; bSame && i < seen.size(); i++)
+        bSame = MatchesHeader(expected[i], seen[i]);
+    if (bSame && !expected.empty())
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << category << ": block headers\n  expected:";
+    for (const std::string& header : expected)
+        failure << "\n    [" << header << "]";
+    failure << "\n  seen:";
+    for (const std::string& header : seen)
+        failure << "\n    [" << header << "]";
+    return failure;
+}
 
 ProcessResult RunReport(const std::string& reportPath, const std::string& curDir,
                         std::string* pContent, const char* pszEnv)

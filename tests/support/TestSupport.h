@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +63,12 @@ ProcessResult RunReport(const std::string& reportPath, const std::string& curDir
 // Checks the frame of a whole report file: seven separators, the six headers in order, each
 // followed by an empty line, every line ended by CR LF.
 void ExpectReportFrame(const std::string& content);
+
+// Checks the block skeleton of one category: its header lines (those that begin with "-"),
+// in order, as the report is laid out. The same for a report file's category block and for
+// the report pane.
+::testing::AssertionResult HasBlockHeaders(const std::string& category,
+                                           const std::vector<std::string>& lines);
 
 // Waits for a top-level window of the process with the given title (null: any title).
 HWND WaitForProcessWindow(DWORD dwPid, const char* pszTitle, DWORD dwTimeoutMs = 20000);

@@ -6,7 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdio.h>
+#include <string.h>
+
 static const std::string Separator(69, '-');
+
+// How the last save ended, as the window's Save As reads it.
+static void ExpectLastSave(SaveOutcome expected, const char* pszCase)
+{
+    EXPECT_EQ(expected, LastSaveOutcome()) << pszCase;
+}
 
 TEST(Report, CategoryListInReportOrder)
 {
@@ -73,9 +83,53 @@ TEST(Report, SaveWritesWholeFrameAndEmptiesCurrentCategory)
     strcpy(MainWindow.CurrentCategory, "Disk");
     ASSERT_TRUE(SaveInformation(path.c_str()));
     EXPECT_STREQ("", MainWindow.CurrentCategory);
+    ExpectLastSave(SAVE_WRITTEN, "a saved report");
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path, &content));
     ExpectReportFrame(content);
+}
+
+// The report file is written through a 16 KiB buffer: lines that end before, exactly on and
+// across its boundary, and one longer than the whole buffer, must reach the file unchanged.
+TEST(Report, LinesAcrossTheWriteBufferReachTheFileWhole)
+{
+    const int BUFFER_SIZE = 16384;
+    std::vector<std::string> lines;
+    // 256 numbered lines of 62 characters and CR LF: the 256th ends exactly on the boundary.
+    for (int i = 0; i < 256; i++) {
+        char szHead[16];
+        snprintf(szHead, sizeof(szHead), "line %03d ", i);
+        lines.push_back(szHead + std::string(62 - strlen(szHead), (char)('a' + i % 26)));
+    }
+    lines.push_back("first line of the second buffer");
+    lines.push_back(std::string(BUFFER_SIZE + 1000, 'L'));  // longer than the buffer itself
+    lines.push_back("");
+    lines.push_back("after the long line, 100% %s");
+    for (int i = 0; i < 300; i++)
+        lines.push_back("tail " + std::to_string(i) + std::string((size_t)(i % 97), 't'));
+
+    std::string expected;
+    for (size_t i = 0; i < lines.size(); i++) {
+        expected += lines[i] + "\r\n";
+        if (i == 255) {
+            ASSERT_EQ((size_t)BUFFER_SIZE, expected.size()) << "the boundary line is misplaced";
+        }
+    }
+    ASSERT_GT(expected.size(), 3u * BUFFER_SIZE);
+
+    std::string path = MakeTempDir("report-buffer") + "\\lines.txt";
+    ASSERT_TRUE(OpenReportFile(path.c_str()));
+    for (const std::string& line : lines)
+        WriteInfoLine(NULL, line.c_str(), TRUE);
+    ASSERT_TRUE(CloseReportFile());
+
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(path, &content));
+    ASSERT_EQ(expected.size(), content.size());
+    size_t iFirstDifference =
+        (size_t)(std::mismatch(expected.begin(), expected.end(), content.begin()).first -
+                 expected.begin());
+    EXPECT_EQ(expected.size(), iFirstDifference) << "the file differs from this byte on";
 }
 
 TEST(Report, FailedOpenChangesNothing)
@@ -84,6 +138,7 @@ TEST(Report, FailedOpenChangesNothing)
     strcpy(MainWindow.CurrentCategory, "Socket");
     EXPECT_FALSE(SaveInformation((dir + "\\missing\\report.txt").c_str()));
     EXPECT_STREQ("Socket", MainWindow.CurrentCategory);
+    ExpectLastSave(SAVE_OPEN_FAILED, "a file that never opened");
     EXPECT_FALSE(FileExistsAt(dir + "\\missing\\report.txt"));
     MainWindow.CurrentCategory[0] = '\0';
 }
@@ -92,6 +147,7 @@ TEST(Report, FailedWritesAreReported)
 {
     strcpy(MainWindow.CurrentCategory, "BIOS");
     EXPECT_FALSE(SaveInformation("Z:\\dev\\full"));
+    ExpectLastSave(SAVE_WRITE_FAILED, "writes that failed");
     // The file opened, so the current category was emptied even though the writes failed.
     EXPECT_STREQ("", MainWindow.CurrentCategory);
 }

@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <regex>
@@ -198,8 +199,16 @@ TEST_F(AboutBoxTest, OnlyTheLinkIsBlueOnTheButtonFace)
         GetObjectA((HBRUSH)seen.lLinkBrush, sizeof(lb), &lb);
         seen.crBrush = lb.lbColor;
         DeleteDC(hdc);
-        // What the screen shows once the box has painted.
-        Sleep(300);
+        // What the screen shows once the box has painted: the link blue on the button face
+        // and the version's text drawn.
+        RECT rcVersion;
+        GetWindowRect(hVersion, &rcVersion);
+        COLORREF crText = GetSysColor(COLOR_BTNTEXT);
+        WaitUntil([&]() {
+            std::vector<COLORREF> version = CaptureScreen(rcVersion);
+            return BluePixels(hLink) > 10 &&
+                   std::count(version.begin(), version.end(), crText) > 10;
+        });
         seen.iLinkBlue = BluePixels(hLink);
         seen.iVersionBlue = BluePixels(hVersion);
         RECT rc;
@@ -248,25 +257,38 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
         WaitForCursorAt(ptElsewhere, [&]() { return ShownCursor() != hHand; });
         hElsewhere = ShownCursor();
 
-        // Each click once the box shows the cursor where the click is to be.
-        auto clickLink = [&]() {
-            MoveMouseTo(ptLink);
-            WaitUntil([&]() { return ShownCursor() == hHand; }, 3000);
-            LeftClickAt(ptLink);
+        // The box judges a release by where the cursor is when it handles it, so the mouse
+        // stays put until then. Input is handled in order: once the system menu that
+        // Alt+Space opens is up, every click before it has been handled (Alt closes it).
+        auto inputHandled = [&]() {
+            PressKeyWith(VK_MENU, VK_SPACE);
+            bool bShown = WaitForTopWindow(dwThread, "#32768", nullptr) != NULL;
+            PressKey(VK_MENU);
+            return bShown && WaitUntil([&]() {
+                       return WaitForTopWindow(dwThread, "#32768", nullptr, NULL, 0) == NULL;
+                   });
         };
-        clickLink();
+        MoveMouseTo(ptLink);
+        if (!WaitForCursorAt(ptLink, [&]() { return ShownCursor() == hHand; }))
+            return "no hand over the link";
+        LeftClickAt(ptLink);
         WaitUntil([&]() { return RequestCount() >= 1; }, 3000);
         nAfterLink = RequestCount();
         MoveMouseTo(ptElsewhere);
-        WaitUntil([&]() { return ShownCursor() != hHand; }, 3000);
+        if (!WaitForCursorAt(ptElsewhere, [&]() { return ShownCursor() != hHand; }))
+            return "the hand stays off the link";
         LeftClickAt(ptElsewhere);
-        Sleep(300);
+        if (!inputHandled())
+            return "no system menu after the click off the link";
         nAfterElsewhere = RequestCount();
-        clickLink();
+        MoveMouseTo(ptLink);
+        if (!WaitForCursorAt(ptLink, [&]() { return ShownCursor() == hHand; }))
+            return "no hand over the link";
+        LeftClickAt(ptLink);
         WaitUntil([&]() { return RequestCount() >= 2; }, 3000);
-        clickLink();
-        WaitUntil([&]() { return RequestCount() >= 3; }, 3000);
-        Sleep(200);
+        LeftClickAt(ptLink);
+        if (!inputHandled())
+            return "no system menu after the clicks on the link";
         nAfterTwoMore = RequestCount();
         ClickDialogButton(hBox, ABOUTBOX_OK);
         return "";
@@ -288,8 +310,40 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
     EXPECT_EQ(SW_SHOWNORMAL, r.nShow);
 }
 
+// A message-only window of the test's own thread, the About box's thread, that counts the
+// messages posted to it: posted after a key to the box, one arrives only once the box's loop
+// has handled the key.
+namespace {
+
+std::atomic<int> SentinelsSeen(0);
+
+LRESULT CALLBACK SentinelProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_APP) {
+        SentinelsSeen++;
+        return 0;
+    }
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
+HWND MakeSentinelWindow()
+{
+    WNDCLASSA wc;
+    ZeroMemory(&wc, sizeof(wc));
+    wc.lpfnWndProc = SentinelProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "CorvaleTestSentinel";
+    RegisterClassA(&wc);
+    return CreateWindowA("CorvaleTestSentinel", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                         wc.hInstance, NULL);
+}
+
+}  // namespace
+
 TEST_F(AboutBoxTest, EscapeLeavesItOpenAndEveryCloseWayEndsIt)
 {
+    HWND hSentinel = MakeSentinelWindow();
+    ASSERT_NE(nullptr, hSentinel);
     auto postKey = [](HWND hBox, WORD wVk) {
         GUITHREADINFO gti;
         ZeroMemory(&gti, sizeof(gti));
@@ -319,8 +373,11 @@ TEST_F(AboutBoxTest, EscapeLeavesItOpenAndEveryCloseWayEndsIt)
         bool bOpenAfterEscape = false;
         std::string failure = RunAbout(WM_COMMAND, IDM_ABOUT, [&](HWND hBox) -> std::string {
             postKey(hBox, VK_ESCAPE);
-            Sleep(300);
-            bOpenAfterEscape = IsWindowVisible(hBox) != FALSE;
+            int iSentinels = SentinelsSeen;
+            PostMessageA(hSentinel, WM_APP, 0, 0);
+            if (!WaitUntil([&]() { return SentinelsSeen > iSentinels; }))
+                return std::string("the box's loop took no message after Esc");
+            bOpenAfterEscape = IsWindow(hBox) && IsWindowVisible(hBox);
             std::string f = c.close(hBox);
             if (!f.empty())
                 return f;
@@ -334,4 +391,5 @@ TEST_F(AboutBoxTest, EscapeLeavesItOpenAndEveryCloseWayEndsIt)
         EXPECT_TRUE(IsWindow(hMain));
     }
     EXPECT_EQ(0u, RequestCount());
+    DestroyWindow(hSentinel);
 }

@@ -107,8 +107,9 @@ public:
         return WaitUntil([&]() { return Selected() == iItem && Pane() != before; });
     }
 
-    // Opens the menu bar's first menu (File) with a click and waits for its drop-down.
-    bool OpenFileMenu()
+    // Opens the menu bar's first menu (File) with a click and waits for its drop-down, which
+    // goes to *phDropDown when asked.
+    bool OpenFileMenu(HWND* phDropDown = nullptr)
     {
         POINT pt;
         if (!FindHitTestEdge(hMain, HTMENU, &pt))
@@ -116,8 +117,14 @@ public:
         pt.x += 12;
         pt.y += GetSystemMetrics(SM_CYMENU) / 2;
         LeftClickAt(pt);
-        return WaitForWindowOf(dwPid, "#32768", nullptr, 5000) != NULL;
+        HWND hDropDown = WaitForWindowOf(dwPid, "#32768", nullptr, 5000);
+        if (phDropDown != nullptr)
+            *phDropDown = hDropDown;
+        return hDropDown != NULL;
     }
+
+    // A visible menu of the program: a drop-down or the system menu.
+    bool MenuShown() { return WaitForWindowOf(dwPid, "#32768", nullptr, 0) != NULL; }
 };
 
 }  // namespace
@@ -175,6 +182,7 @@ TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
         // Free memory (General) and the used bytes of the build machine's disks (Disk) move
         // both ways while other programs run: those two are compared but for their digits.
         EXPECT_TRUE(PaneMatchesReport(pane, report, i == 0 || i == 4));
+        EXPECT_TRUE(HasBlockHeaders(Categories[i], pane));
     }
 
     // A click on the shown category, then a key that moves the highlight: the key stroke
@@ -324,14 +332,19 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
          }},
         {"Help > About",
          [&]() {
-             // From File's drop-down the arrows walk the bar to Advanced and Help; Down opens
-             // Help's drop-down at About.
-             if (!corvale.OpenFileMenu())
+             // From File's drop-down the arrows walk the bar to Advanced (File's drop-down
+             // closes; Advanced has none) and on to Help; Down opens Help's drop-down at About.
+             HWND hFileDropDown = NULL;
+             if (!corvale.OpenFileMenu(&hFileDropDown))
                  return false;
-             for (WORD wVk : {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}) {
-                 PressKey(wVk);
-                 Sleep(150);
-             }
+             PressKey(VK_RIGHT);
+             if (!WaitUntil([&]() { return !IsWindowVisible(hFileDropDown); }))
+                 return false;
+             PressKey(VK_RIGHT);
+             PressKey(VK_DOWN);
+             if (!WaitUntil([&]() { return corvale.MenuShown(); }))
+                 return false;
+             PressKey(VK_RETURN);
              return true;
          }},
     };
@@ -346,9 +359,14 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
         EXPECT_EQ(R.right - (R.right - R.left) / 2 - (r.right - r.left) / 2, r.left) << "centred";
         EXPECT_EQ(R.bottom - (R.bottom - R.top) / 2 - (r.bottom - r.top) / 2, r.top);
         ASSERT_TRUE(BringToFront(hBox));
+        // Keys are handled in order: once the system menu that Alt+Space opens is up, Esc has
+        // been handled, and the box must still be there.
         PressKey(VK_ESCAPE);
-        Sleep(300);
-        EXPECT_TRUE(IsWindowVisible(hBox)) << "Esc leaves it open";
+        PressKeyWith(VK_MENU, VK_SPACE);
+        ASSERT_TRUE(WaitUntil([&]() { return corvale.MenuShown(); })) << "no system menu";
+        EXPECT_TRUE(IsWindow(hBox) && IsWindowVisible(hBox)) << "Esc leaves it open";
+        PressKey(VK_MENU);  // leaves the menu
+        ASSERT_TRUE(WaitUntil([&]() { return !corvale.MenuShown(); })) << "the menu stays";
         PressKey(VK_RETURN);
         EXPECT_TRUE(WaitUntil([&]() { return !IsWindow(hBox); })) << "Enter closes it";
     }
