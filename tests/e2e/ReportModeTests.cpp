@@ -121,12 +121,16 @@ TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
 {
     std::string volume = SmallVolume("full-volume");
     ASSERT_NE("", volume) << "the small volumes are not mounted (tests/e2e/small-volumes.sh)";
-    // A real earlier report, made where there is room, put on the volume; then the volume is
-    // filled to its last byte, so that not even part of a new report fits.
+    // A real earlier report, made where there is room and marked so that it differs from the
+    // report a run now writes, put on the volume; then the volume is filled to its last byte,
+    // so that not even part of a new report fits beside it.
     std::string earlier;
-    ProcessResult made = RunReport("earlier.txt", MakeTempDir("report-mode-earlier"), &earlier);
+    std::string roomy = MakeTempDir("report-mode-earlier");
+    ProcessResult made = RunReport(roomy + "\\earlier.txt", roomy, &earlier);
     ASSERT_TRUE(made.bFinished);
     ASSERT_EQ(0u, made.dwExitCode);
+    ExpectReportFrame(earlier);
+    earlier = "An earlier run's report\r\n" + earlier;
     std::string path = volume + "\\report.txt";
     ASSERT_TRUE(WriteFileBytes(path, earlier));
     ASSERT_TRUE(FillVolume(volume, "filler.bin")) << "the volume still has room";
