@@ -62,20 +62,24 @@ BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath)
     }
 
     // The new file goes in the target's folder, so that it is on the same volume and can
-    // take the target's name. The copy stops where the file name begins. GetTempFileNameA
-    // takes folders of at most MAX_PATH - 14 characters, room for its name of 8.3 after them.
-    char szFolder[MAX_PATH];
+    // take the target's name. It is made here with CREATE_NEW under a name of its own, so that
+    // nothing of anyone else's is ever written or removed. (GetTempFileNameA would make the
+    // file itself, but Wine's answers a name even when it could not make one.)
     int iFolderLen = (int)(pszFilePart - pFile->szTarget);
-    CopyText(szFolder, iFolderLen + 1, pFile->szTarget);
-    if (iFolderLen <= MAX_PATH - 14 &&
-        GetTempFileNameA(szFolder, "crv", 0, pFile->szTemporary) != 0) {
-        pFile->hFile = CreateFileA(pFile->szTemporary, GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+    DWORD dwSeed = GetTickCount() ^ GetCurrentProcessId();
+    for (DWORD i = 0; i < 16; i++) {
+        if (!FormatText(pFile->szTemporary, sizeof(pFile->szTemporary), "%.*scrv%04lX.tmp",
+                        iFolderLen, pFile->szTarget, (unsigned long)((dwSeed + i) & 0xFFFF)))
+            break;
+        pFile->hFile = CreateFileA(pFile->szTemporary, GENERIC_WRITE, 0, NULL, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, NULL);
         if (pFile->hFile != INVALID_HANDLE_VALUE)
             return TRUE;
-        DeleteFileA(pFile->szTemporary);
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
     }
-    // No new file can be made beside the target (no right to add files to the folder, say).
+    // No new file can be made beside the target (no room for another file on the volume, no
+    // right to add one to the folder).
     return OpenInPlace(pFile, pszPath);
 }
 
