@@ -32,5 +32,5 @@
 // link shows, so this is the one place that names it.
 #define CORVALE_WEB_ADDRESS "http://www.tarnwick.example/"
 
-#define CORVALE_VERSION_NUMBERS 1, 0, 1, 9
-#define CORVALE_VERSION_TEXT "1.0.1.9"
+// CORVALE_VERSION_NUMBERS, CORVALE_VERSION_TEXT and CORVALE_COPYRIGHT, made by CMake.
+#include "CorvaleVersion.h"

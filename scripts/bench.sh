@@ -1,10 +1,14 @@
 #!/bin/bash
-# Runs the benchmarks on the release build of the 64-bit program under wine64:
-#  1. report mode against the floor: `Corvale.exe report.txt` and an empty Win32 program,
-#     started alternately, several rounds, one persistent wine server; medians and ratio
-#     (goal: ratio <= 1.5);
-#  2. inside the process: each category shown in a list box (goal < 20 ms), the whole report
-#     written to a file (goal < 30 ms), and the report pane's growth to 100,000 lines.
+# Runs the benchmarks under Wine, for both builds:
+#  1. report mode against a fair floor: the shipped `dist/ARCH/Corvale.exe report.txt` and a
+#     program that loads user32 and asks one system metric (bench/MetricProgram.cpp), started
+#     alternately, several rounds, one persistent wine server, with a background program
+#     holding Wine's desktop open (as Windows always has one); medians and ratio
+#     (goal: ratio <= 1.15 for each build). Each build is started through the loader a user's
+#     `wine` would pick for it: the 32-bit loader for i686, the 64-bit one for x86_64.
+#  2. inside the process (64-bit build): each category shown in a list box (goal < 20 ms), the
+#     whole report written to a file (goal < 30 ms), and the report pane's growth to 100,000
+#     lines.
 # The processor clock is read from the registry's ~MHz value (added when Wine has none).
 # Usage: scripts/bench.sh [rounds]   (default 15)
 set -euo pipefail
@@ -12,12 +16,19 @@ cd "$(dirname "$0")/.."
 root=$PWD
 rounds=${1:-15}
 scripts/setup.sh
-scripts/build.sh x86_64-bench -DCORVALE_TESTS=OFF -DCORVALE_BENCH=ON >/dev/null
-bin=$root/build/x86_64-bench/bin
-export WINEPREFIX=$root/build/x86_64-bench/wineprefix DISPLAY=:95
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+scripts/release.sh >/dev/null
+for arch in x86_64 i686; do
+  scripts/build.sh "$arch-bench" -DCORVALE_TESTS=OFF -DCORVALE_BENCH=ON >/dev/null
+done
+. scripts/wine-env.sh
+export WINEPREFIX=$root/build/bench-wineprefix DISPLAY=:95
 bash tests/wine/start.sh >/dev/null
-trap 'bash "$root/tests/wine/stop.sh"' EXIT
+holder=
+finish() {
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+  bash "$root/tests/wine/stop.sh"
+}
+trap finish EXIT
 
 key='HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0'
 if ! wine reg query "$key" /v '~MHz' >/dev/null 2>&1; then
@@ -25,23 +36,37 @@ if ! wine reg query "$key" /v '~MHz' >/dev/null 2>&1; then
   wine reg add "$key" /v '~MHz' /t REG_DWORD /d "${mhz:-2000}" /f >/dev/null 2>&1
 fi
 
-work=$root/build/x86_64-bench/run
+work=$root/build/bench-run
 mkdir -p "$work"
 cd "$work"
+wine_run "$root/build/x86_64-bench/bin/HoldDesktop.exe" </dev/null >/dev/null 2>&1 &
+holder=$!
+sleep 2
+
 now() { date +%s%N; }
-corvale=() empty=()
-wine "$bin/Corvale.exe" warmup.txt; wine "$bin/EmptyProgram.exe"
-for _ in $(seq "$rounds"); do
-  t0=$(now); wine "$bin/Corvale.exe" report.txt; t1=$(now)
-  wine "$bin/EmptyProgram.exe"; t2=$(now)
-  corvale+=($(((t1 - t0) / 1000))) empty+=($(((t2 - t1) / 1000)))
-done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-mc=$(median "${corvale[@]}") me=$(median "${empty[@]}")
-awk -v c="$mc" -v e="$me" -v r="$rounds" 'BEGIN {
-  ratio = c / e
-  printf "report mode against the floor (median of %d alternate runs):\n", r
-  printf "  Corvale.exe report.txt %8.1f ms\n  empty program          %8.1f ms\n", c / 1000, e / 1000
-  printf "  ratio %.2f (goal <= 1.5)  %s\n", ratio, (ratio <= 1.5) ? "met" : "MISSED" }'
+why32=$(wine32_unusable_reason)
+echo "report mode against the floor (median of $rounds alternate runs, desktop held open):"
+for arch in x86_64 i686; do
+  if [ "$arch" = i686 ] && [ -n "$why32" ]; then
+    echo "  $arch: not measured: $why32"
+    continue
+  fi
+  exe=$root/dist/$arch/Corvale.exe floor=$root/build/$arch-bench/bin/MetricProgram.exe
+  # Wine's own notes (an unreadable volume label) go to stderr; Corvale prints nothing.
+  wine_run "$exe" warmup.txt 2>/dev/null; wine_run "$floor"
+  corvale=() metric=()
+  for _ in $(seq "$rounds"); do
+    t0=$(now); wine_run "$exe" report.txt 2>/dev/null; t1=$(now)
+    wine_run "$floor"; t2=$(now)
+    corvale+=($(((t1 - t0) / 1000))) metric+=($(((t2 - t1) / 1000)))
+  done
+  awk -v a="$arch" -v c="$(median "${corvale[@]}")" -v m="$(median "${metric[@]}")" \
+    -v l="$(basename "$(wine_loader_for "$exe")")" 'BEGIN {
+    ratio = c / m
+    printf "  %-6s (loader %s): Corvale.exe report.txt %7.1f ms, one-metric program %7.1f ms, ratio %.2f (goal <= 1.15)  %s\n",
+      a, l, c / 1000, m / 1000, ratio, (ratio <= 1.15) ? "met" : "MISSED" }'
+done
 echo
-wine "$bin/InProcessBench.exe" "$rounds" 'bench-report.txt'
+wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt' \
+  2> >(grep -v 'volume label' >&2)

@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots/main-window.png}
 exe=${2:-build/x86_64/bin/Corvale.exe}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. scripts/wine-env.sh
+wine_skip_unless_runnable "$exe"
 xvfb_pid=
 cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
@@ -22,10 +23,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 caller_prefix=${WINEPREFIX:-}
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-wineprefix}
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i </dev/null >/dev/null 2>&1
-  wineserver -w
-fi
+wine_make_prefix
 # Wine's own fonts (Marlett draws the caption buttons): Debian's Wine finds them only in the
 # prefix's Fonts folder. Only into a prefix of our own: the tests' prefix stays as it is.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
@@ -37,7 +35,7 @@ fi
 wine reg add 'HKCU\Software\Wine\AppDefaults\Corvale.exe\X11 Driver' /v Managed /d N /f \
   </dev/null >/dev/null 2>&1
 
-wine "$exe" </dev/null >/dev/null 2>&1 &
+wine_run "$exe" </dev/null >/dev/null 2>&1 &
 pid=$!
 id=
 for _ in $(seq 200); do

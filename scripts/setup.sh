@@ -6,7 +6,7 @@ packages=(
   cmake make
   g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the two cross compilers (posix and win32 runtimes)
   googletest                                # GoogleTest sources, built with the cross compilers
-  wine wine64 fonts-wine                    # Win32 for the 64-bit build; never wine32 here
+  wine wine64 wine32:i386 fonts-wine        # Win32 for both builds (32-bit through multiarch)
   xvfb xauth xdotool imagemagick            # a display for windows, input and screenshots
 )
 missing=()
@@ -16,6 +16,12 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+# The 32-bit tests need a kernel that runs 32-bit programs; say so once when it does not
+# (they are then reported as skipped, never as passed).
+. "$(dirname "$0")/wine-env.sh"
+why=$(wine32_unusable_reason)
+[ -z "$why" ] || echo "note: 32-bit programs cannot run here: $why"

@@ -1,16 +1,35 @@
 #!/bin/bash
-# Builds both targets and runs every test. The release builds (32-bit, the one we ship, and
-# 64-bit) are checked as binaries: machine, imports, resources, size. The test builds add
-# stack protection and fortified string calls; the 32-bit one is compiled only (these kernels
-# cannot run 32-bit programs), the 64-bit one runs every test under wine64 with Xvfb.
+# Builds what ships and runs every test, for both architectures.
+#  - dist/i686/Corvale.exe (the 32-bit program we ship) and dist/x86_64/Corvale.exe, made by
+#    scripts/release.sh exactly as released;
+#  - a test build per architecture (stack protection and fortified string calls added), whose
+#    GoogleTest programs run under Wine: the 64-bit ones through wine64, the 32-bit ones through
+#    the 32-bit loader in a 64-bit prefix, as 64-bit Windows runs them;
+#  - the end-to-end suites once more against each shipped executable, and the binary checks of
+#    both (imports against the oldest Windows each is for).
+# On a kernel that refuses 32-bit programs the 32-bit tests are reported as skipped, with the
+# reason; they never pass without having run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/setup.sh
-scripts/build.sh i686-release -DCORVALE_TESTS=OFF
-scripts/build.sh x86_64-release -DCORVALE_TESTS=OFF
-scripts/build.sh i686 -DCORVALE_TESTS=OFF -DCORVALE_HARDENED=ON
-scripts/build.sh x86_64 -DCORVALE_HARDENED=ON \
-  -DCORVALE_RELEASE_EXES="i686=$root/build/i686-release/bin/Corvale.exe;x86_64=$root/build/x86_64-release/bin/Corvale.exe;i686+hardened=$root/build/i686/bin/Corvale.exe"
-cd build/x86_64
-ctest -j2 --output-on-failure --timeout 900
+scripts/release.sh
+archs=(x86_64 i686)
+for arch in "${archs[@]}"; do
+  # Tests are always configured on: a build folder left by another script must not make
+  # this one find no tests.
+  scripts/build.sh "$arch" -DCORVALE_TESTS=ON -DCORVALE_HARDENED=ON \
+    -DCORVALE_SHIPPED_EXE="$root/dist/$arch/Corvale.exe"
+done
+. scripts/wine-env.sh
+why32=$(wine32_unusable_reason)
+status=0
+for arch in "${archs[@]}"; do
+  echo "=== tests of the $arch build"
+  if [ "$arch" = i686 ] && [ -n "$why32" ]; then
+    echo "The 32-bit tests will be reported as skipped: $why32."
+  fi
+  (cd "build/$arch" && ctest -j2 --output-on-failure --timeout 900 --no-tests=error) || status=1
+done
+[ "$arch" != i686 ] || [ -z "$why32" ] || echo "(the 32-bit tests were skipped: $why32)"
+exit $status

@@ -13,5 +13,6 @@ if command -v c++ >/dev/null 2>&1; then
   "$work/make-art" "$out"
 else
   x86_64-w64-mingw32-g++ -std=c++17 -O2 -Wall -Wextra -static -o "$work/make-art.exe" tools/MakeArt.cpp
-  WINEDEBUG=-all wine "$work/make-art.exe" "$(winepath -w "$out")"
+  . scripts/wine-env.sh
+  wine "$work/make-art.exe" "$(winepath -w "$out")"
 fi

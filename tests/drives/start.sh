@@ -15,16 +15,11 @@
 # drives_prefix in tests/CMakeLists.txt, with the drive test run under it).
 set -eu
 : "${MAIN_WINEPREFIX:?}" "${WINEPREFIX:?}" "${DISPLAY:?}" "${CORVALE_DRIVE_LIST:?}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 [ -f "$MAIN_WINEPREFIX/system.reg" ] || { echo "no prefix at $MAIN_WINEPREFIX"; exit 1; }
 
 # A server left over from an earlier run must not keep the old prefix alive.
-if [ -d "$WINEPREFIX" ]; then
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-fi
-cp -a "$MAIN_WINEPREFIX" "$WINEPREFIX"
+wine_copy_prefix "$MAIN_WINEPREFIX" "$WINEPREFIX"
 folders="$WINEPREFIX/test-drives"
 mkdir -p "$folders"
 
@@ -45,9 +40,6 @@ while read -r letter type serial label; do
 done <"$CORVALE_DRIVE_LIST"
 
 wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-wineserver -p </dev/null >/dev/null 2>&1
-# One trivial call so that the prefix's services (the mount manager among them) are up.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# The drive types are read at the server's start; the mount manager comes up with it.
+wine_restart_server
 echo "drive prefix $WINEPREFIX ready"

@@ -244,6 +244,27 @@ TEST(CpuidGuard, FaultingInstructionIsSurvived)
     }
 }
 
+#if !defined(__x86_64__)
+// The 32-bit guard pushes a frame on the thread's exception chain; a frame left behind would
+// point into a dead stack frame and take the next fault of this thread anywhere.
+static void* ExceptionChainHead()
+{
+    void* pHead;
+    __asm__ __volatile__("movl %%fs:0, %0" : "=r"(pHead));
+    return pHead;
+}
+
+TEST(CpuidGuard, ExceptionChainIsRestored)
+{
+    void* pBefore = ExceptionChainHead();
+    EXPECT_TRUE(GuardedInvalidInstruction());
+    EXPECT_EQ(pBefore, ExceptionChainHead()) << "after a caught fault";
+    CpuidRegisters regs;
+    EXPECT_TRUE(GuardedCpuid(0, &regs));
+    EXPECT_EQ(pBefore, ExceptionChainHead()) << "after a clean CPUID";
+}
+#endif
+
 TEST(CpuidGuard, RealCpuidAnswers)
 {
     ASSERT_TRUE(IsCPUIDAvailable());

@@ -27,7 +27,7 @@
 #   WINEPREFIX=build/x86_64/hardware-wineprefix tests/general/hardware-prefix.sh stop
 set -eu
 : "${WINEPREFIX:?}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 
 case "${1:-}" in
 start)
@@ -36,14 +36,10 @@ start)
         echo "no prefix at $CORVALE_SOURCE_PREFIX"
         exit 1
     fi
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
-    cp -a "$CORVALE_SOURCE_PREFIX" "$WINEPREFIX"
-    # The server must see the display when it starts, like the shared one.
-    wineserver -p </dev/null >/dev/null 2>&1
-    # The first program of a new server has Wine rebuild the hardware description.
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    wine_copy_prefix "$CORVALE_SOURCE_PREFIX" "$WINEPREFIX"
+    # The server must see the display when it starts, like the shared one; its first
+    # program has Wine rebuild the hardware description.
+    wine_restart_server
     if ! wine reg query 'HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0' /v '~MHz' \
         </dev/null >/dev/null 2>&1; then
         echo "hardware description missing in $WINEPREFIX"

@@ -5,13 +5,15 @@
 # must still write the complete report, with its true current folder.
 # Usage: long-cwd.sh CORVALE_EXE WORK_DIR
 set -eu
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 exe=$1 work=$2
+wine_skip_unless_runnable "$exe"
 rm -rf "$work"
 deep=$work
 while [ ${#deep} -le 300 ]; do deep=$deep/$(printf 'c%.0s' $(seq 60)); done
 mkdir -p "$deep"
 report=$work/long-cwd.txt
-(cd "$deep" && wine "$exe" "$(winepath -w "$report")" </dev/null >/dev/null 2>&1) && rc=0 || rc=$?
+(cd "$deep" && wine_run "$exe" "$(winepath -w "$report")" </dev/null >/dev/null 2>&1) && rc=0 || rc=$?
 fail=0
 [ "$rc" -eq 0 ] || { echo "FAIL exit code $rc"; fail=1; }
 sep=$(printf -- '-%.0s' $(seq 69))

@@ -16,8 +16,14 @@ std::string ExeDir()
     return szPath;
 }
 
+// CORVALE_EXE names another build of the program to run, such as the stripped release that
+// ships; otherwise the one built beside the tests.
 std::string CorvalePath()
 {
+    char szPath[MAX_PATH * 2] = "";
+    DWORD dwLen = GetEnvironmentVariableA("CORVALE_EXE", szPath, sizeof(szPath));
+    if (dwLen > 0 && dwLen < sizeof(szPath))
+        return szPath;
     return ExeDir() + "\\Corvale.exe";
 }
 

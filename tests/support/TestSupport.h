@@ -10,6 +10,7 @@
 
 // Folder of the running test program (Corvale.exe is built next to it).
 std::string ExeDir();
+// The Corvale.exe the tests run: $CORVALE_EXE when set, else the one beside the test program.
 std::string CorvalePath();
 
 // A fresh, empty folder for one test under the build tree's test-tmp folder.

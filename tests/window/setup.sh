@@ -8,7 +8,7 @@
 # Needs WINEPREFIX (inside the build tree) and DISPLAY in the environment.
 set -eu
 : "${WINEPREFIX:?}"
-export WINEDEBUG=-all
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 for exe in Corvale.exe window_tests.exe window_e2e_tests.exe; do
   wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" /v Managed /d N /f \
     </dev/null >/dev/null 2>&1

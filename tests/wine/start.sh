@@ -4,7 +4,7 @@
 # Needs WINEPREFIX and DISPLAY (":N") in the environment.
 set -eu
 : "${WINEPREFIX:?}" "${DISPLAY:?}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 n=${DISPLAY#:}
 state=$(dirname "$WINEPREFIX")/wine-state
 mkdir -p "$state"
@@ -20,11 +20,6 @@ fi
 # The server must see the display when it starts, or its desktop cannot draw.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i </dev/null >"$state/wineboot.log" 2>&1
-  wineserver -w </dev/null >/dev/null 2>&1
-fi
-wineserver -p </dev/null >/dev/null 2>&1
-# One trivial call so that the prefix's services are up before the tests race to use it.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+wine_make_prefix "$state/wineboot.log"
+wine_restart_server
 echo "display :$n, prefix $WINEPREFIX ready"

@@ -1,0 +1,75 @@
+# Sourced by every script that drives Wine: one place for the environment, the loaders and
+# the prefix chores.
+#
+# Debian's `wine` command starts the 32-bit loader first whenever wine32 is installed, and on
+# a kernel that refuses 32-bit programs ("Exec format error") it then fails for 64-bit
+# programs too. So Wine's own tools and 64-bit programs go straight to the 64-bit loader, and
+# only 32-bit programs go to the 32-bit one.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINE64_LOADER=/usr/lib/wine/wine64
+WINE32_LOADER=/usr/lib/wine/wine
+
+wine() { "$WINE64_LOADER" "$@"; }
+wineboot() { "$WINE64_LOADER" wineboot "$@"; }
+winepath() { "$WINE64_LOADER" winepath "$@"; }
+
+# Empty when 32-bit Windows programs can run here; otherwise one line saying why not.
+wine32_unusable_reason() {
+  local out
+  if [ ! -x "$WINE32_LOADER" ]; then
+    echo "32-bit Wine (wine32:i386) is not installed"
+  elif ! out=$("$WINE32_LOADER" --version 2>&1); then
+    case $out in
+      *"Exec format error"*) echo "this kernel does not run 32-bit programs (Exec format error; ia32_emulation is off)" ;;
+      *) echo "the 32-bit Wine loader does not start: ${out##*: }" ;;
+    esac
+  fi
+}
+
+# The loader for one .exe: the 32-bit one for i386 programs, the 64-bit one otherwise.
+wine_loader_for() {
+  local off machine
+  off=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  machine=$(od -An -tx2 -j$((off + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+  if [ "$machine" = "014c" ]; then echo "$WINE32_LOADER"; else echo "$WINE64_LOADER"; fi
+}
+
+# Runs a Windows program with the loader its machine type wants.
+wine_run() { "$(wine_loader_for "$1")" "$@"; }
+
+# Makes the prefix $WINEPREFIX when it has none yet (about 7 s). Two Wine processes that find
+# no prefix at once race to make it, so make it before anything runs in parallel.
+wine_make_prefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i </dev/null >"${1:-/dev/null}" 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+  fi
+}
+
+# (Re)starts a persistent server for $WINEPREFIX (a program start then costs ~50 ms, not ~1 s)
+# and waits until the prefix's services are up. Wine reads drive types only at server start.
+wine_restart_server() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Replaces the prefix $2 by a copy of $1, after stopping any server left on the old one.
+wine_copy_prefix() {
+  if [ -d "$2" ]; then
+    WINEPREFIX=$2 wineserver -k 2>/dev/null || true
+    WINEPREFIX=$2 wineserver -w 2>/dev/null || true
+    rm -rf "$2"
+  fi
+  cp -a "$1" "$2"
+}
+
+# In a test script about to run the given .exe: when it is a 32-bit program that this machine
+# cannot run, ends the test as skipped (exit code 77) with one line saying why.
+wine_skip_unless_runnable() {
+  local why
+  [ "$(wine_loader_for "$1")" = "$WINE32_LOADER" ] || return 0
+  why=$(wine32_unusable_reason)
+  [ -z "$why" ] || { echo "SKIPPED: $why"; exit 77; }
+}
