@@ -123,14 +123,42 @@ INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
     }
 }
 
-// Only a left-button press chooses a category: the list box handles the press first, so the
-// selection read afterwards is the item just pressed. Keyboard moves and the second press of
-// a double click (WM_LBUTTONDBLCLK) show nothing.
+// What chooses a category: a left-button press, or a key that moves the selection (the
+// arrows, Home, End, Page Up, Page Down, or a typed letter, which goes to the next name that
+// begins with it). The second press of a double click (WM_LBUTTONDBLCLK) and a drag with the
+// button held choose nothing.
+static bool ChoosesCategory(UINT uMsg, WPARAM wParam)
+{
+    switch (uMsg) {
+    case WM_LBUTTONDOWN:
+    case WM_CHAR:
+        return true;
+    case WM_KEYDOWN:
+        switch (wParam) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+// The list box handles the message first, so the selection read afterwards is the item just
+// pressed or moved to.
 LRESULT CALLBACK CategoryListProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT lResult =
         CallWindowProcA(MainWindow.pfnFormerCategoryListProc, hWnd, uMsg, wParam, lParam);
-    if (uMsg == WM_LBUTTONDOWN) {
+    if (ChoosesCategory(uMsg, wParam)) {
         char szCategory[256] = "";
         if (GetListBoxItemText(szCategory, 255, hWnd) > 0 &&
             CompareTextNoCase(szCategory, MainWindow.CurrentCategory) != 0) {

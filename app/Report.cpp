@@ -4,6 +4,7 @@
 #include "../sections/Sections.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
+#include "Vextal_SafeFile.h"
 #include "Vextal_String.h"
 
 #include <string.h>
@@ -31,9 +32,11 @@ static const char SEPARATOR_LINE[] =
     "---------------------------------------------------------------------\r\n";
 
 // The report file, open only inside SaveInformation. Lines are gathered in a buffer and
-// written in large pieces; any failed write is remembered so the save can report it.
+// written in large pieces; any failed write is remembered so the save can report it, and so
+// that an incomplete report never takes the place of the file that was there.
 struct ReportFileWriter {
     HANDLE hFile;
+    SafeFile File;
     int iUsed;
     bool bFailed;
     char Buffer[16384];
@@ -122,12 +125,10 @@ BOOL OpenReportFile(const char* pszPath)
         return FALSE;
     }
     // No sharing: nobody else can open the file while the report is written. An existing
-    // file is replaced whole.
-    HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
+    // file is replaced whole, and only by a complete report.
+    if (!OpenSafeFile(&ReportFile.File, pszPath))
         return FALSE;
-    ReportFile.hFile = hFile;
+    ReportFile.hFile = ReportFile.File.hFile;
     ReportFile.iUsed = 0;
     ReportFile.bFailed = false;
     return TRUE;
@@ -136,10 +137,9 @@ BOOL OpenReportFile(const char* pszPath)
 BOOL CloseReportFile()
 {
     FlushReportFile();
-    if (!CloseHandle(ReportFile.hFile))
-        ReportFile.bFailed = true;
+    BOOL bWritten = CloseSafeFile(&ReportFile.File, ReportFile.bFailed ? FALSE : TRUE);
     ReportFile.hFile = NULL;
-    return ReportFile.bFailed ? FALSE : TRUE;
+    return bWritten;
 }
 
 static SaveOutcome LastSave = SAVE_WRITTEN;
@@ -156,8 +156,6 @@ BOOL SaveInformation(const char* pszPath)
         return FALSE;
     }
 
-    MainWindow.CurrentCategory[0] = '\0';
-
     WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
     for (int i = 0; InfoCategories[i] != NULL; i++) {
         ShowInformation(TRUE, MainWindow.hReportList, InfoCategories[i]);
@@ -167,6 +165,9 @@ BOOL SaveInformation(const char* pszPath)
     // A report that could not be written whole must not pass for a complete one.
     BOOL bWritten = CloseReportFile();
     LastSave = bWritten ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
+    // A failed save changed nothing, the window's memory of its shown category included.
+    if (bWritten)
+        MainWindow.CurrentCategory[0] = '\0';
     return bWritten;
 }
 

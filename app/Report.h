@@ -20,7 +20,9 @@ void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile);
 BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName);
 
 // Writes the whole report to pszPath, replacing any file there. False when the file could
-// not be opened, or when a write or the close failed (the file is then incomplete).
+// not be opened, or when a write or the close failed; a file that was there is then left as
+// it was (a device, or a file written in place where no new file could be made beside it,
+// keeps what reached it). Empties the main window's CurrentCategory only when it succeeds.
 BOOL SaveInformation(const char* pszPath);
 
 // How the last SaveInformation ended, so that a caller given FALSE can tell a file that
@@ -30,7 +32,7 @@ SaveOutcome LastSaveOutcome();
 
 // The report file on its own, for writing single categories: SaveInformation is
 // OpenReportFile, the whole report, CloseReportFile. CloseReportFile is false when any write
-// or the close failed.
+// or the close failed, and then leaves the file that was there as it was.
 BOOL OpenReportFile(const char* pszPath);
 BOOL CloseReportFile();
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 static std::string Quoted(const std::string& path)
 {
     return "\"" + path + "\"";
@@ -86,23 +88,118 @@ TEST(ReportMode, ExistingLongerFileIsReplacedWhole)
     EXPECT_LT(content.size(), 400000u);
     EXPECT_EQ(std::string::npos, content.find("xxxx")) << "old bytes remain";
     ExpectReportFrame(content);
+    EXPECT_EQ(std::vector<std::string>{"report.txt"}, FolderEntries(dir)) << "a file left beside it";
 }
 
-TEST(ReportMode, FileIsOpenedWithoutSharing)
+TEST(ReportMode, FileHeldOpenByAnotherProgramIsKept)
 {
-    // Another program has the file open for reading and lets others read and write: an
-    // open that asks for no sharing must still fail, so the run ends with 1.
-    std::string dir = MakeTempDir("report-mode-shared");
-    std::string path = dir + "\\held.txt";
-    ASSERT_TRUE(WriteFileBytes(path, "held"));
-    HANDLE hHeld = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               NULL, OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, hHeld);
-    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " held.txt", dir.c_str());
-    CloseHandle(hHeld);
+    // Another program has the file open for reading and lets others read and write, or even
+    // rename and delete it: the run must still fail with 1 and leave it as it was, although
+    // a replacement could take the place of a file held with delete sharing.
+    struct Case {
+        const char* pszName;
+        DWORD dwShare;
+    } cases[] = {
+        {"held with read and write sharing", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"held with delete sharing too", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::string dir = MakeTempDir("report-mode-shared");
+        std::string path = dir + "\\held.txt";
+        ASSERT_TRUE(WriteFileBytes(path, "held"));
+        HANDLE hHeld = CreateFileA(path.c_str(), GENERIC_READ, c.dwShare, NULL, OPEN_EXISTING, 0,
+                                   NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hHeld);
+        ProcessResult result = RunProcess(Quoted(CorvalePath()) + " held.txt", dir.c_str());
+        CloseHandle(hHeld);
+        ASSERT_TRUE(result.bFinished);
+        EXPECT_EQ(1u, result.dwExitCode);
+        std::string content;
+        ASSERT_TRUE(ReadFileBytes(path, &content));
+        EXPECT_EQ("held", content);
+        EXPECT_EQ(std::vector<std::string>{"held.txt"}, FolderEntries(dir));
+    }
+}
+
+static std::vector<std::string> SortedEntries(const std::string& dir)
+{
+    std::vector<std::string> names = FolderEntries(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
+{
+    std::string volume = SmallVolume("full-volume");
+    ASSERT_NE("", volume) << "the small volumes are not mounted (tests/e2e/small-volumes.sh)";
+    // A real earlier report, made where there is room and marked so that it differs from the
+    // report a run now writes, put on the volume; then the volume is filled to its last byte,
+    // so that not even part of a new report fits beside it.
+    std::string earlier;
+    std::string roomy = MakeTempDir("report-mode-earlier");
+    ProcessResult made = RunReport(roomy + "\\earlier.txt", roomy, &earlier);
+    ASSERT_TRUE(made.bFinished);
+    ASSERT_EQ(0u, made.dwExitCode);
+    ExpectReportFrame(earlier);
+    earlier = "An earlier run's report\r\n" + earlier;
+    std::string path = volume + "\\report.txt";
+    ASSERT_TRUE(WriteFileBytes(path, earlier));
+    ASSERT_TRUE(FillVolume(volume, "filler.bin")) << "the volume still has room";
+
+    struct Case {
+        const char* pszName;
+        std::string text;
+    } cases[] = {
+        {"earlier report, named in the current folder", "report.txt"},
+        {"earlier report, named by its full path", path},
+        {"no file of that name yet", "new.txt"},
+    };
+    const std::vector<std::string> before = {"filler.bin", "report.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ProcessResult result = RunProcess(Quoted(CorvalePath()) + " " + c.text, volume.c_str());
+        ASSERT_TRUE(result.bFinished);
+        EXPECT_EQ(1u, result.dwExitCode);
+        std::string content;
+        ASSERT_TRUE(ReadFileBytes(path, &content));
+        EXPECT_TRUE(content == earlier) << "the earlier report changed: " << content.size()
+                                        << " bytes, were " << earlier.size();
+        EXPECT_EQ(before, SortedEntries(volume)) << "a file was left behind";
+    }
+
+    // The control: with room again the same run replaces the report whole.
+    ASSERT_TRUE(DeleteFileA((volume + "\\filler.bin").c_str()));
+    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " report.txt", volume.c_str());
     ASSERT_TRUE(result.bFinished);
-    EXPECT_EQ(1u, result.dwExitCode);
+    EXPECT_EQ(0u, result.dwExitCode);
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path, &content));
-    EXPECT_EQ("held", content);
+    ExpectReportFrame(content);
+    EXPECT_EQ(std::vector<std::string>{"report.txt"}, SortedEntries(volume));
+}
+
+TEST(ReportMode, NoRoomForAnotherFileWritesInPlace)
+{
+    // The volume holds one file and no more, so no new file can be made beside the target:
+    // the report then goes straight into the target, as a plain open would write it.
+    std::string volume = SmallVolume("no-new-files");
+    ASSERT_NE("", volume) << "the small volumes are not mounted (tests/e2e/small-volumes.sh)";
+    std::string path = volume + "\\report.txt";
+    ASSERT_TRUE(WriteFileBytes(path, std::string(30000, 'x')));
+    ASSERT_FALSE(WriteFileBytes(volume + "\\probe.txt", "")) << "the volume takes another file";
+
+    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " report.txt", volume.c_str());
+    ASSERT_TRUE(result.bFinished);
+    EXPECT_EQ(0u, result.dwExitCode);
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(path, &content));
+    EXPECT_EQ(std::string::npos, content.find("xxxx")) << "old bytes remain";
+    ExpectReportFrame(content);
+
+    // A new name cannot be made there at all.
+    result = RunProcess(Quoted(CorvalePath()) + " other.txt", volume.c_str());
+    ASSERT_TRUE(result.bFinished);
+    EXPECT_EQ(1u, result.dwExitCode);
+    EXPECT_EQ(std::vector<std::string>{"report.txt"}, FolderEntries(volume));
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // EITHER: the system may accept or refuse the name (limits differ between Windows versions
@@ -143,4 +145,9 @@ TEST(HostileCommandLine, ExistingFilesThatCannotBeReplaced)
     EXPECT_TRUE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     ASSERT_TRUE(ReadFileBytes(folder + "\\inside.txt", &content));
     EXPECT_EQ("inside", content);
+
+    // No refusal left a file of its own beside them.
+    std::vector<std::string> after = FolderEntries(dir);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ((std::vector<std::string>{"held.txt", "readonly.txt", "report.txt"}), after);
 }

@@ -444,3 +444,39 @@ ProcessResult RunReport(const std::string& reportPath, const std::string& curDir
         ReadFileBytes(reportPath, pContent);
     return result;
 }
+
+std::string SmallVolume(const char* pszName)
+{
+    char szPath[MAX_PATH] = "";
+    std::string volume = ExeDir() + "\\..\\volumes\\" + pszName;
+    if (GetFullPathNameA(volume.c_str(), sizeof(szPath), szPath, NULL) >= sizeof(szPath))
+        return "";
+    // The mount is tiny; the folder under it, were nothing mounted, is on the build disk.
+    ULARGE_INTEGER total;
+    if (!GetDiskFreeSpaceExA(szPath, NULL, &total, NULL) || total.QuadPart > 64 * 1024)
+        return "";
+    for (const std::string& name : FolderEntries(szPath)) {
+        std::string path = std::string(szPath) + "\\" + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+    return FolderEntries(szPath).empty() ? szPath : "";
+}
+
+bool FillVolume(const std::string& dir, const std::string& filler)
+{
+    HANDLE h = CreateFileA((dir + "\\" + filler).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                           0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    // Whole blocks first, then single bytes into whatever is left of the last one.
+    std::string block(4096, 'f');
+    for (DWORD dwSize : {4096u, 1u}) {
+        DWORD dwWritten = 0;
+        while (WriteFile(h, block.data(), dwSize, &dwWritten, NULL) && dwWritten == dwSize)
+            dwWritten = 0;
+    }
+    CloseHandle(h);
+    ULARGE_INTEGER free;
+    return GetDiskFreeSpaceExA(dir.c_str(), NULL, NULL, &free) && free.QuadPart == 0;
+}

@@ -103,3 +103,11 @@ struct ChildRegistration {
 // Command line that starts this test program in a child mode.
 std::string ChildCommandLine(const char* pszName);
 int RunChildIfAsked(int argc, char** argv, bool* pbRan);
+
+// A small volume that tests/e2e/small-volumes.sh mounted under the build tree ("full-volume"
+// or "no-new-files"), emptied for the test; "" when it is not mounted there, and the test
+// must then fail rather than pass without it.
+std::string SmallVolume(const char* pszName);
+// Fills the volume that holds dir with the file dir\filler until not one more byte fits;
+// true when the volume then has no free byte left.
+bool FillVolume(const std::string& dir, const std::string& filler);

@@ -148,6 +148,8 @@ TEST(Report, FailedWritesAreReported)
     strcpy(MainWindow.CurrentCategory, "BIOS");
     EXPECT_FALSE(SaveInformation("Z:\\dev\\full"));
     ExpectLastSave(SAVE_WRITE_FAILED, "writes that failed");
-    // The file opened, so the current category was emptied even though the writes failed.
-    EXPECT_STREQ("", MainWindow.CurrentCategory);
+    // The file opened but the save failed: the window keeps the category it shows, so that
+    // Refresh still gathers it.
+    EXPECT_STREQ("BIOS", MainWindow.CurrentCategory);
+    MainWindow.CurrentCategory[0] = '\0';
 }

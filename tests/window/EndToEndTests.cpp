@@ -92,6 +92,13 @@ public:
 
     std::vector<std::string> Pane() { return RemoteListBoxItems(hPane); }
     int Selected() { return (int)SendMessageW(hCategories, LB_GETCURSEL, 0, 0); }
+    HWND Focused()
+    {
+        GUITHREADINFO info;
+        ZeroMemory(&info, sizeof(info));
+        info.cbSize = sizeof(info);
+        return GetGUIThreadInfo(GetWindowThreadProcessId(hMain, NULL), &info) ? info.hwndFocus : NULL;
+    }
     void AddMarker() { SendMessageW(hPane, LB_INSERTSTRING, (WPARAM)-1, (LPARAM)MARKER); }
     bool HasMarker()
     {
@@ -185,15 +192,15 @@ TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
         EXPECT_TRUE(HasBlockHeaders(Categories[i], pane));
     }
 
-    // A click on the shown category, then a key that moves the highlight: the key stroke
-    // comes after the click, so once it is seen the click has been handled too.
+    // A click on the shown category, then Tab: the key stroke comes after the click, so once
+    // the focus has moved on to Refresh the click has been handled too.
     ASSERT_TRUE(BringToFront(corvale.hMain));
     corvale.AddMarker();
     LeftClickAt(ListItemCenter(corvale.hCategories, 0));
-    PressKey(VK_DOWN);
-    ASSERT_TRUE(WaitUntil([&]() { return corvale.Selected() == 1; })) << "the key moved nothing";
-    Sleep(300);
-    EXPECT_TRUE(corvale.HasMarker()) << "a click on the shown category or a key refilled the pane";
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil([&]() { return corvale.Focused() == GetDlgItem(corvale.hMain, IDC_REFRESH); }))
+        << "Tab moved nothing";
+    EXPECT_TRUE(corvale.HasMarker()) << "a click on the shown category refilled the pane";
 
     // Esc and Enter leave it open; Enter presses the default button, Refresh.
     PressKey(VK_ESCAPE);
@@ -201,7 +208,7 @@ TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
     EXPECT_TRUE(WaitUntil([&]() { return !corvale.HasMarker(); })) << "Enter refreshed";
     EXPECT_TRUE(IsWindow(corvale.hMain));
 
-    // Refresh by its button gathers the shown category (General), not the highlighted one.
+    // Refresh by its button gathers the shown category (General) again.
     corvale.AddMarker();
     std::vector<std::string> pane;
     CategoryLines report = ReportModeLines(corvale.dir, "General", [&]() {
@@ -210,12 +217,54 @@ TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
         pane = corvale.Pane();
     });
     EXPECT_TRUE(PaneMatchesReport(pane, report, true));
-    EXPECT_EQ(1, corvale.Selected());
+    EXPECT_EQ(0, corvale.Selected());
 
     LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
     ProcessResult result = corvale.Finish();
     EXPECT_TRUE(result.bFinished) << "the Close button";
     EXPECT_EQ(0u, result.dwExitCode);
+}
+
+TEST(WindowModeEndToEnd, KeysShowEveryCategory)
+{
+    RunningCorvale corvale("keys");
+    ASSERT_NE(nullptr, corvale.hMain);
+    ASSERT_TRUE(BringToFront(corvale.hMain));
+    ASSERT_EQ(corvale.hCategories, corvale.Focused()) << "the list has the focus at start";
+
+    // Real key strokes into the category list, from General; each lands on another category,
+    // whose lines the pane must then hold as report mode writes them.
+    struct Step {
+        const char* pszName;
+        WORD wVk;
+        int iExpected;
+    } steps[] = {
+        {"Down", VK_DOWN, 1},      {"End", VK_END, 5},        {"Up", VK_UP, 4},
+        {"Home", VK_HOME, 0},      {"Page Down", VK_NEXT, 5}, {"Page Up", VK_PRIOR, 0},
+        {"Right", VK_RIGHT, 1},    {"Left", VK_LEFT, 0},      {"letter S", 'S', 2},
+        {"letter E", 'E', 3},      {"letter B", 'B', 1},      {"letter D", 'D', 4},
+        {"letter M", 'M', 5},      {"letter G", 'G', 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        std::vector<std::string> pane;
+        bool bShown = false;
+        CategoryLines report = ReportModeLines(corvale.dir, Categories[step.iExpected], [&]() {
+            corvale.AddMarker();
+            PressKey(step.wVk);
+            bShown = WaitUntil([&]() {
+                return corvale.Selected() == step.iExpected && !corvale.HasMarker();
+            });
+            pane = corvale.Pane();
+        });
+        ASSERT_TRUE(bShown) << "selected " << corvale.Selected() << ", pane refilled "
+                            << !corvale.HasMarker();
+        // Free memory (General) and the used bytes of the disks (Disk) move meanwhile.
+        EXPECT_TRUE(PaneMatchesReport(pane, report, step.iExpected == 0 || step.iExpected == 4));
+    }
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
 
 TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)

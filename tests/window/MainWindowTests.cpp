@@ -158,24 +158,58 @@ TEST_F(MainWindowTest, PressOnTheShownCategoryOrADoubleClickShowsNothing)
     EXPECT_STREQ("BIOS", MainWindow.CurrentCategory);
 }
 
-TEST_F(MainWindowTest, KeyboardMovesShowNothingAndRefreshKeepsTheShownCategory)
+TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
 {
-    std::vector<std::string> general = Pane();
+    // The messages the list box gets for each key, from General: every step lands on another
+    // category, which the pane must then show and the window remember.
+    struct Step {
+        const char* pszName;
+        UINT uMsg;
+        WPARAM wParam;
+        int iExpected;
+    } steps[] = {
+        {"Down", WM_KEYDOWN, VK_DOWN, 1},       {"End", WM_KEYDOWN, VK_END, 5},
+        {"Up", WM_KEYDOWN, VK_UP, 4},           {"Home", WM_KEYDOWN, VK_HOME, 0},
+        {"Page Down", WM_KEYDOWN, VK_NEXT, 5},  {"Page Up", WM_KEYDOWN, VK_PRIOR, 0},
+        {"Right", WM_KEYDOWN, VK_RIGHT, 1},     {"Left", WM_KEYDOWN, VK_LEFT, 0},
+        {"letter s", WM_CHAR, 's', 2},          {"letter E", WM_CHAR, 'E', 3},
+    };
     SetFocus(hCategories);
-    AddMarker();
-    SendMessageA(hCategories, WM_KEYDOWN, VK_DOWN, 0);
-    SendMessageA(hCategories, WM_KEYUP, VK_DOWN, 0);
-    SendMessageA(hCategories, WM_KEYDOWN, VK_END, 0);
-    EXPECT_EQ(5, Selected());
-    EXPECT_TRUE(HasMarker());
-    EXPECT_STREQ("General", MainWindow.CurrentCategory);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        AddMarker();
+        SendMessageA(hCategories, step.uMsg, step.wParam, 0);
+        EXPECT_EQ(step.iExpected, Selected());
+        EXPECT_STREQ(Categories[step.iExpected], MainWindow.CurrentCategory);
+        EXPECT_FALSE(HasMarker()) << "the pane was not refilled";
+    }
 
-    std::vector<std::string> pane;
-    CategoryLines report = ReportModeLines(dir, "General", [&]() {
-        SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
-        pane = Pane();
-    });
-    EXPECT_TRUE(PaneMatchesReport(pane, report, true)) << "Refresh gathers General, not the highlighted one";
+    // Keys that move nothing show nothing: Up on the first item, a letter no name begins with,
+    // a key the list box does not use.
+    SendMessageA(hCategories, WM_KEYDOWN, VK_HOME, 0);
+    struct Still {
+        const char* pszName;
+        UINT uMsg;
+        WPARAM wParam;
+    } stills[] = {{"Up at the top", WM_KEYDOWN, VK_UP},
+                  {"letter x", WM_CHAR, 'x'},
+                  {"F5", WM_KEYDOWN, VK_F5}};
+    for (const Still& still : stills) {
+        SCOPED_TRACE(still.pszName);
+        AddMarker();
+        SendMessageA(hCategories, still.uMsg, still.wParam, 0);
+        EXPECT_EQ(0, Selected());
+        EXPECT_TRUE(HasMarker()) << "the pane was refilled";
+        EXPECT_STREQ("General", MainWindow.CurrentCategory);
+    }
+
+    // After a save nothing is remembered: a key shows the highlighted category even when the
+    // selection stays where it is, as a press on it does.
+    MainWindow.CurrentCategory[0] = '\0';
+    AddMarker();
+    SendMessageA(hCategories, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_FALSE(HasMarker());
+    EXPECT_STREQ("General", MainWindow.CurrentCategory);
 }
 
 TEST_F(MainWindowTest, RefreshGathersTheShownCategoryAgain)

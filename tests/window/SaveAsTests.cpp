@@ -7,6 +7,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 struct BoxSeen {
     std::string caption;
     MessageBoxSeen box;
@@ -176,16 +178,24 @@ TEST_F(SaveAsTest, FailuresAreToldAndNeverCalledSaved)
     std::string locked = dir + "\\locked.txt";
     ASSERT_TRUE(WriteFileBytes(locked, "keep me\r\n"));
     ASSERT_TRUE(SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+    // An earlier report on a volume with no room for another.
+    std::string volume = SmallVolume("full-volume");
+    ASSERT_NE("", volume) << "the small volumes are not mounted (tests/e2e/small-volumes.sh)";
+    std::string earlier = volume + "\\earlier.txt";
+    ASSERT_TRUE(WriteFileBytes(earlier, "earlier report\r\n"));
+    ASSERT_TRUE(FillVolume(volume, "filler.bin"));
 
     struct Case {
         const char* pszName;
         std::string typed;
         const char* pszMessage;
-        bool bAsks;                    // the overwrite question comes first
-        const char* pszCategoryAfter;  // a file that opened forgets the shown category
+        bool bAsks;                // the overwrite question comes first
+        const char* pszKept;       // what the file must still hold, or null
     } cases[] = {
-        {"read-only file", locked, "Failed to open file for write access!", true, "General"},
-        {"every write fails", full, "Failed to write the report file!", false, ""},
+        {"read-only file", locked, "Failed to open file for write access!", true, "keep me\r\n"},
+        {"every write fails", full, "Failed to write the report file!", false, nullptr},
+        {"earlier report on a full volume", earlier, "Failed to write the report file!", true,
+         "earlier report\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -206,12 +216,22 @@ TEST_F(SaveAsTest, FailuresAreToldAndNeverCalledSaved)
             ExpectBox(question, "File already exist. Overwrite?", IDI_QUESTION, {IDYES, IDNO});
         }
         ExpectBox(outcome, c.pszMessage, IDI_HAND, {IDOK});
-        EXPECT_STREQ(c.pszCategoryAfter, MainWindow.CurrentCategory);
+        if (c.pszKept != nullptr) {
+            std::string content;
+            ASSERT_TRUE(ReadFileBytes(c.typed, &content));
+            EXPECT_EQ(c.pszKept, content);
+        }
+        // A failed save forgets nothing: Refresh still gathers the shown category.
+        EXPECT_STREQ("General", MainWindow.CurrentCategory);
+        AddMarker();
+        SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
+        EXPECT_FALSE(HasMarker());
+        EXPECT_FALSE(Pane().empty()) << "Refresh emptied the pane";
     }
-    std::string content;
-    ASSERT_TRUE(ReadFileBytes(locked, &content));
-    EXPECT_EQ("keep me\r\n", content);
     SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::vector<std::string> left = FolderEntries(volume);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"earlier.txt", "filler.bin"}), left) << "a file was left behind";
 }
 
 // Wine never lets a process have a current folder of MAX_PATH characters or more, so the

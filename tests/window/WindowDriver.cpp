@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <commdlg.h>
+#include <ctype.h>
 #include <string.h>
 
 // Controls of the Explorer-style common dialog.
@@ -331,14 +332,34 @@ CategoryLines ReportModeLines(const std::string& dir, const std::string& categor
     return result;
 }
 
-static std::string WithoutDigits(const std::string& line)
+// The line with each figure made one '#': a number with the commas and points inside it, and
+// a byte unit after it. A figure that moves between two looks may cross a unit or a thousand
+// ("1,013.53 MB", then "1.01 GB").
+static std::string WithoutFigures(const std::string& line)
 {
+    static const char* const Units[] = {" B", " KB", " MB", " GB", " TB", " PB"};
     std::string out;
-    for (char c : line)
-        if (c < '0' || c > '9')
-            out += c;
-        else if (out.empty() || out.back() != '#')
-            out += '#';
+    size_t i = 0;
+    while (i < line.size()) {
+        if (!isdigit((unsigned char)line[i])) {
+            out += line[i++];
+            continue;
+        }
+        while (i < line.size() &&
+               (isdigit((unsigned char)line[i]) ||
+                ((line[i] == ',' || line[i] == '.') && i + 1 < line.size() &&
+                 isdigit((unsigned char)line[i + 1]))))
+            i++;
+        for (const char* pszUnit : Units) {
+            size_t n = strlen(pszUnit);
+            if (line.compare(i, n, pszUnit) == 0 &&
+                (i + n == line.size() || !isalpha((unsigned char)line[i + n]))) {
+                i += n;
+                break;
+            }
+        }
+        out += '#';
+    }
     return out;
 }
 
@@ -354,7 +375,7 @@ static std::string WithoutDigits(const std::string& line)
                                              << " lines, report mode " << report.lines.size();
     for (size_t i = 0; i < pane.size(); i++) {
         bool bDigitsOnly = bDigitsMayChange || report.unstable[i];
-        if (bDigitsOnly ? WithoutDigits(pane[i]) == WithoutDigits(report.lines[i])
+        if (bDigitsOnly ? WithoutFigures(pane[i]) == WithoutFigures(report.lines[i])
                         : pane[i] == report.lines[i])
             continue;
         return ::testing::AssertionFailure() << "line " << i << ": pane \"" << pane[i]

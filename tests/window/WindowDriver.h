@@ -95,9 +95,9 @@ struct CategoryLines {
 CategoryLines ReportModeLines(const std::string& dir, const std::string& category,
                               const std::function<void()>& between);
 // Compares a pane's lines with report mode's: same count, the same text where stable, and
-// where a line changed between the runs the same text but for its digits. With
-// bDigitsMayChange every line is compared so: "General" shows free memory, which moves both
-// ways between any two looks.
+// where a line changed between the runs the same text but for its figures (a number with its
+// grouping and byte unit). With bDigitsMayChange every line is compared so: "General" shows
+// free memory, which moves both ways between any two looks.
 ::testing::AssertionResult PaneMatchesReport(const std::vector<std::string>& pane,
                                              const CategoryLines& report,
                                              bool bDigitsMayChange = false);
