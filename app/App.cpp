@@ -1,6 +1,6 @@
 // The process-wide values set at start-up: the module and the three application strings.
 #include "App.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 HINSTANCE AppInstance;
 char AppName[64];

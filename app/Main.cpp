@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "Report.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
 {

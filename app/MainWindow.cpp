@@ -9,7 +9,7 @@
 #include "Vextal_ListBox.h"
 #include "Vextal_String.h"
 #include "Vextal_Window.h"
-#include "../res/resource.h"
+#include "resource.h"
 
 // Wide enough for any report line; the pane scrolls sideways up to here.
 #define REPORT_HORIZONTAL_EXTENT 2500
@@ -64,13 +64,8 @@ static void InitMainWindow(HWND hWnd)
 
 static void CloseMainWindow(HWND hWnd)
 {
-    EndDialog(hWnd, 0);
-    DestroyWindow(hWnd);
+    EndModalDialog(hWnd);
     ZeroMemory(&MainWindow, sizeof(MainWindow));
-    // The dialog's loop only looks at its end once a posted message arrives. A close sent
-    // from another program comes in while the loop waits, and the wake-up that EndDialog
-    // posts went with the window: post one to the thread, or the process would linger.
-    PostMessageA(NULL, WM_NULL, 0, 0);
 }
 
 // Commands come as the whole wParam: only menu items and button clicks (notification code 0)
@@ -86,7 +81,10 @@ static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
         ShowInformation(FALSE, MainWindow.hReportList, MainWindow.CurrentCategory);
         return TRUE;
     case IDM_SAVEAS:
-        SaveReportAs(hWnd);
+        // After a save the window remembers no shown category, so that the next press gathers
+        // it afresh; a failed save changed nothing, this memory included.
+        if (SaveReportAs(hWnd))
+            MainWindow.CurrentCategory[0] = '\0';
         return TRUE;
     case IDM_PRINT:
         return TRUE;
@@ -159,8 +157,8 @@ LRESULT CALLBACK CategoryListProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     LRESULT lResult =
         CallWindowProcA(MainWindow.pfnFormerCategoryListProc, hWnd, uMsg, wParam, lParam);
     if (ChoosesCategory(uMsg, wParam)) {
-        char szCategory[256] = "";
-        if (GetListBoxItemText(szCategory, 255, hWnd) > 0 &&
+        char szCategory[CATEGORY_TEXT_SIZE] = "";
+        if (GetListBoxItemText(szCategory, CATEGORY_TEXT_SIZE - 1, hWnd) > 0 &&
             CompareTextNoCase(szCategory, MainWindow.CurrentCategory) != 0) {
             ShowInformation(FALSE, MainWindow.hReportList, szCategory);
             CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), szCategory);

@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+// A category name as the window reads it from the category list: 255 characters offered
+// (the item's text must fit with its terminator, or the list box helper stops the program)
+// into a buffer of 256.
+#define CATEGORY_TEXT_SIZE 256
+
 // Everything the main window keeps between messages; zero-filled at start and at close.
 struct MainWindowState {
     HMENU hSysMenu;
@@ -10,7 +15,7 @@ struct MainWindowState {
     HWND hCategoryList;
     HWND hReportList;
     WNDPROC pfnFormerCategoryListProc;
-    char CurrentCategory[256];
+    char CurrentCategory[CATEGORY_TEXT_SIZE];
 };
 
 extern MainWindowState MainWindow;

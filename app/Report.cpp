@@ -1,7 +1,6 @@
 // The report driver: categories, the line sink and the report file.
 #include "Report.h"
-#include "MainWindow.h"
-#include "../sections/Sections.h"
+#include "Sections.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
 #include "Vextal_SafeFile.h"
@@ -9,24 +8,27 @@
 
 #include <string.h>
 
+// The categories in report order: their names here, their sections in CategorySections at
+// the same position.
 const char* const InfoCategories[] = {
     "General", "BIOS", "Socket", "Environment", "Disk", "Miscellaneous", NULL,
 };
 
-// The one place that says which sections make up each category, in report order.
-struct CategorySections {
-    const char* pszName;
+struct CategoryRoutines {
     SectionRoutine pfnSections[4];
 };
 
-static const CategorySections CategoryTable[] = {
-    {"General", {WriteOSVersionInfo, WriteProcessorInfo, WriteNetworkInfo, WriteMemoryInfo}},
-    {"BIOS", {WriteBIOSInfo}},
-    {"Socket", {WriteSocketInfo}},
-    {"Environment", {WriteBootTypeInfo, WriteCommandInfo}},
-    {"Disk", {WriteDriveInfo}},
-    {"Miscellaneous", {WriteDisplayInfo, WriteMouseInfo}},
+static const CategoryRoutines CategorySections[] = {
+    {{WriteOSVersionInfo, WriteProcessorInfo, WriteNetworkInfo, WriteMemoryInfo}},  // General
+    {{WriteBIOSInfo}},                                                              // BIOS
+    {{WriteSocketInfo}},                                                            // Socket
+    {{WriteBootTypeInfo, WriteCommandInfo}},                                        // Environment
+    {{WriteDriveInfo}},                                                             // Disk
+    {{WriteDisplayInfo, WriteMouseInfo}},                                           // Miscellaneous
 };
+static_assert(sizeof(CategorySections) / sizeof(CategorySections[0]) + 1 ==
+                  sizeof(InfoCategories) / sizeof(InfoCategories[0]),
+              "every category has its sections");
 
 static const char SEPARATOR_LINE[] =
     "---------------------------------------------------------------------\r\n";
@@ -89,18 +91,18 @@ void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
 BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName)
 {
     if (toFile) {
-        char szHeader[256];
-        FormatText(szHeader, 255, "[%s Information]", pszName);
+        char szHeader[SHORT_LINE_SIZE];
+        FormatText(szHeader, SHORT_LINE_SIZE - 1, "[%s Information]", pszName);
         WriteInfoLine(hList, szHeader, toFile);
         WriteInfoLine(hList, "", toFile);
     } else {
         ClearListBox(hList);
     }
 
-    for (const CategorySections& category : CategoryTable) {
-        if (CompareTextNoCase(pszName, category.pszName) != 0)
+    for (int i = 0; InfoCategories[i] != NULL; i++) {
+        if (CompareTextNoCase(pszName, InfoCategories[i]) != 0)
             continue;
-        for (SectionRoutine pfnSection : category.pfnSections) {
+        for (SectionRoutine pfnSection : CategorySections[i].pfnSections) {
             if (pfnSection == NULL)
                 break;
             pfnSection(toFile, hList);
@@ -142,33 +144,25 @@ BOOL CloseReportFile()
     return bWritten;
 }
 
-static SaveOutcome LastSave = SAVE_WRITTEN;
-
-SaveOutcome LastSaveOutcome()
+SaveOutcome WriteReportFile(const char* pszPath)
 {
-    return LastSave;
-}
-
-BOOL SaveInformation(const char* pszPath)
-{
-    if (!OpenReportFile(pszPath)) {
-        LastSave = SAVE_OPEN_FAILED;
-        return FALSE;
-    }
+    if (!OpenReportFile(pszPath))
+        return SAVE_OPEN_FAILED;
 
     WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
     for (int i = 0; InfoCategories[i] != NULL; i++) {
-        ShowInformation(TRUE, MainWindow.hReportList, InfoCategories[i]);
+        // Lines go to the file: no list box is needed.
+        ShowInformation(TRUE, NULL, InfoCategories[i]);
         WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
     }
 
     // A report that could not be written whole must not pass for a complete one.
-    BOOL bWritten = CloseReportFile();
-    LastSave = bWritten ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
-    // A failed save changed nothing, the window's memory of its shown category included.
-    if (bWritten)
-        MainWindow.CurrentCategory[0] = '\0';
-    return bWritten;
+    return CloseReportFile() ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
+}
+
+BOOL SaveInformation(const char* pszPath)
+{
+    return WriteReportFile(pszPath) == SAVE_WRITTEN;
 }
 
 BOOL FillCategoryList(HWND hList)

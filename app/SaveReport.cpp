@@ -10,12 +10,12 @@ static const char SAVE_FILTER[] = "Text-Files\0*.txt\0All-Files\0*.*\0";
 
 int (*pfnGetSaveDirectory)(char* pszBuf, int iMaxSz) = GetCurrentDirectoryPath;
 
-void SaveReportAs(HWND hOwner)
+bool SaveReportAs(HWND hOwner)
 {
     char szDirectory[MAX_PATH];
     int iLen = pfnGetSaveDirectory(szDirectory, sizeof(szDirectory));
     if (iLen == 0)
-        return;
+        return false;
     // A folder of MAX_PATH characters or more does not fit: the call then answers the size it
     // needs and leaves the buffer unfilled. The dialog opens without an initial folder then
     // (FileDialog meets the same long folder and passes none).
@@ -24,18 +24,20 @@ void SaveReportAs(HWND hOwner)
     char szPath[MAX_PATH] = "";
     if (!FileDialog(hOwner, szPath, sizeof(szPath), "txt", "Save file as?", SAVE_FILTER,
                     pszInitialDir, FILEDIALOG_SAVE, FILEDIALOG_DEFAULT_FLAGS))
-        return;
+        return false;
 
     // The dialog is not asked to confirm a replacement (no OFN_OVERWRITEPROMPT): this asks.
     if (FileExists(szPath, 0) &&
         MessageBoxA(hOwner, "File already exist. Overwrite?", AppName,
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+        return false;
 
-    if (SaveInformation(szPath))
+    SaveOutcome outcome = WriteReportFile(szPath);
+    if (outcome == SAVE_WRITTEN)
         MessageBoxA(hOwner, "Information saved!", AppName, MB_ICONINFORMATION);
-    else if (LastSaveOutcome() == SAVE_WRITE_FAILED)
+    else if (outcome == SAVE_WRITE_FAILED)
         MessageBoxA(hOwner, "Failed to write the report file!", AppName, MB_ICONERROR);
     else
         MessageBoxA(hOwner, "Failed to open file for write access!", AppName, MB_ICONERROR);
+    return outcome == SAVE_WRITTEN;
 }

@@ -1,6 +1,6 @@
 // Boot type: how the system was started, from SM_CLEANBOOT.
 #include "BootType.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "Sections.h"
 
 BOOL WriteBootTypeInfoWith(BYTE toFile, HWND hList, SystemMetricReader pfnMetric)

@@ -1,14 +1,10 @@
 // Command: the command interpreter, a version number, the Windows, System, temporary and
 // current directories, and the search path.
 #include "Command.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "Sections.h"
 #include "Vextal_Directory.h"
 #include "Vextal_Format.h"
-
-// The text buffer that every text is read into in turn, and the line buffer.
-#define TEXT_BUFFER_SIZE 1024
-#define LINE_BUFFER_SIZE 1024
 
 // One text to read: an environment variable when pszVariable is set, else a directory.
 struct TextSource {
@@ -72,8 +68,8 @@ struct DirectoryLine {
 
 BOOL WriteCommandInfoWith(BYTE toFile, HWND hList, const CommandCalls& calls)
 {
-    char szText[TEXT_BUFFER_SIZE];
-    char szLine[LINE_BUFFER_SIZE];
+    char szText[LONG_LINE_SIZE];
+    char szLine[LONG_LINE_SIZE];
     DWORD dwVersion = calls.pfnGetVersion();
 
     WriteInfoLine(hList, "- Command :", toFile);

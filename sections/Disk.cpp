@@ -1,7 +1,7 @@
 // Disk: every drive letter from A to Z with its type, and for fixed, network and RAM drives
 // the volume's facts and sizes.
 #include "Disk.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "Sections.h"
 #include "Vextal_ByteSize.h"
 #include "Vextal_Format.h"

@@ -1,7 +1,7 @@
 // Display: screen size, the area a full-screen window can use, the minimum window size and
 // the icon spacing grid.
 #include "Display.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
 
@@ -23,10 +23,10 @@ BOOL WriteDisplayInfoWith(BYTE toFile, HWND hList, SystemMetricReader pfnMetric)
 {
     // Lines are formatted with a limit of 255 characters, terminator included, one short of
     // the buffer.
-    char szLine[256];
+    char szLine[SHORT_LINE_SIZE];
     WriteInfoLine(hList, "- Display Information : ", toFile);
     for (const MetricPairLine& line : DisplayLines) {
-        FormatText(szLine, 255, "\t %s : %d X %d ", line.pszLabel, pfnMetric(line.iMetricX),
+        FormatText(szLine, SHORT_LINE_SIZE - 1, "\t %s : %d X %d ", line.pszLabel, pfnMetric(line.iMetricX),
                    pfnMetric(line.iMetricY));
         WriteInfoLine(hList, szLine, toFile);
     }

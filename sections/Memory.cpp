@@ -1,6 +1,6 @@
 // The memory block of "General".
 #include "Memory.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "Sections.h"
 #include "Vextal_ByteSize.h"
 #include "Vextal_Format.h"
@@ -10,18 +10,18 @@
 void WriteMemoryLines(BYTE toFile, HWND hList, ULONGLONG ullTotalPhys, ULONGLONG ullAvailPhys)
 {
     char szSize[64];
-    char szLine[256];
+    char szLine[SHORT_LINE_SIZE];
     WriteInfoLine(hList, "- Memory Information :", toFile);
     // These three labels have no blank before the colon; the total alone keeps two decimals
     // when it is a plain byte count.
     FormatByteSize((int64_t)ullTotalPhys, 2, szSize, sizeof(szSize));
-    FormatText(szLine, sizeof(szLine) - 1, "\t Total Physical Memory: %s", szSize);
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Total Physical Memory: %s", szSize);
     WriteInfoLine(hList, szLine, toFile);
     FormatByteSizeDefault((int64_t)(ullTotalPhys - ullAvailPhys), szSize, sizeof(szSize));
-    FormatText(szLine, sizeof(szLine) - 1, "\t Used Memory: %s", szSize);
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Used Memory: %s", szSize);
     WriteInfoLine(hList, szLine, toFile);
     FormatByteSizeDefault((int64_t)ullAvailPhys, szSize, sizeof(szSize));
-    FormatText(szLine, sizeof(szLine) - 1, "\t Free Memory: %s", szSize);
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Free Memory: %s", szSize);
     WriteInfoLine(hList, szLine, toFile);
 }
 

@@ -1,6 +1,6 @@
 // Mouse: presence, buttons, swapped buttons, wheel, and the double-click and drag squares.
 #include "Mouse.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "SectionWords.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
@@ -15,27 +15,27 @@ BOOL WriteMouseInfoWith(BYTE toFile, HWND hList, SystemMetricReader pfnMetric)
 {
     // Lines are formatted with a limit of 255 characters, terminator included, one short of
     // the buffer, as the display section does.
-    char szLine[256];
+    char szLine[SHORT_LINE_SIZE];
     // The small differences between these texts are the report's own: no blank before the
     // button count's colon, two blanks after the wheel's, trailing blanks after numbers only.
     WriteInfoLine(hList, "- Mouse Information : ", toFile);
-    FormatText(szLine, 255, "\t Mouse Present : %s", YesNoMetric(pfnMetric, SM_MOUSEPRESENT));
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Mouse Present : %s", YesNoMetric(pfnMetric, SM_MOUSEPRESENT));
     WriteInfoLine(hList, szLine, toFile);
-    FormatText(szLine, 255, "\t Number Of Mouse Buttons: %d ", pfnMetric(SM_CMOUSEBUTTONS));
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Number Of Mouse Buttons: %d ", pfnMetric(SM_CMOUSEBUTTONS));
     WriteInfoLine(hList, szLine, toFile);
-    FormatText(szLine, 255, "\t Mouse Buttons Swapped : %s",
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Mouse Buttons Swapped : %s",
                YesNoMetric(pfnMetric, SM_SWAPBUTTON));
     WriteInfoLine(hList, szLine, toFile);
-    FormatText(szLine, 255, "\t Mouse Wheel Present :  %s",
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Mouse Wheel Present :  %s",
                YesNoMetric(pfnMetric, SM_MOUSEWHEELPRESENT));
     WriteInfoLine(hList, szLine, toFile);
     WriteInfoLine(hList, "", toFile);
 
     WriteInfoLine(hList, "- Mouse Metrics : ", toFile);
-    FormatText(szLine, 255, "\t Double Click Square : %d X %d ", pfnMetric(SM_CXDOUBLECLK),
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Double Click Square : %d X %d ", pfnMetric(SM_CXDOUBLECLK),
                pfnMetric(SM_CYDOUBLECLK));
     WriteInfoLine(hList, szLine, toFile);
-    FormatText(szLine, 255, "\t Begin Drag Square : %d X %d ", pfnMetric(SM_CXDRAG),
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Begin Drag Square : %d X %d ", pfnMetric(SM_CXDRAG),
                pfnMetric(SM_CYDRAG));
     WriteInfoLine(hList, szLine, toFile);
     return TRUE;

@@ -1,6 +1,6 @@
 // The network identity block of "General".
 #include "Network.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "SectionWords.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
@@ -11,17 +11,17 @@ void WriteNetworkLines(BYTE toFile, HWND hList, const char* pszMachineName,
 {
     // 256 bytes, 255 offered: a name of more than 237 (machine) or 240 (user) characters is
     // cut at the end of the line.
-    char szLine[256];
+    char szLine[SHORT_LINE_SIZE];
     WriteInfoLine(hList, "- Windows Network :", toFile);
     if (pszMachineName != NULL) {
-        FormatText(szLine, sizeof(szLine) - 1, "\t Machine Name : %s", pszMachineName);
+        FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Machine Name : %s", pszMachineName);
         WriteInfoLine(hList, szLine, toFile);
     }
     if (pszUserName != NULL) {
-        FormatText(szLine, sizeof(szLine) - 1, "\t User Name : %s", pszUserName);
+        FormatText(szLine, SHORT_LINE_SIZE - 1, "\t User Name : %s", pszUserName);
         WriteInfoLine(hList, szLine, toFile);
     }
-    FormatText(szLine, sizeof(szLine) - 1, "\t Security Present : %s", TrueFalse(iSecure != 0));
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Security Present : %s", TrueFalse(iSecure != 0));
     WriteInfoLine(hList, szLine, toFile);
 }
 

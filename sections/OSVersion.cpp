@@ -1,6 +1,6 @@
 // The OS version block of "General".
 #include "OSVersion.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "SectionWords.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
@@ -88,22 +88,22 @@ bool IsWinNT()
 BOOL WriteOSVersionInfoWith(BYTE toFile, HWND hList, VersionQuery pfnVersion,
                             SystemMetricReader pfnMetric)
 {
-    char szLine[256];
+    char szLine[SHORT_LINE_SIZE];
     WriteInfoLine(hList, "- OS Version :", toFile);
 
     // Empty, not stale, when the version cannot be read: the line is written all the same.
-    char szOS[256] = "";
-    GetOSVersionString(szOS, sizeof(szOS) - 1, pfnVersion, pfnMetric);
-    FormatText(szLine, sizeof(szLine) - 1, "\t %s", szOS);
+    char szOS[SHORT_LINE_SIZE] = "";
+    GetOSVersionString(szOS, SHORT_LINE_SIZE - 1, pfnVersion, pfnMetric);
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t %s", szOS);
     WriteInfoLine(hList, szLine, toFile);
 
-    FormatText(szLine, sizeof(szLine) - 1, "\t Is System NT based? : %s",
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Is System NT based? : %s",
                TrueFalse(IsWinNT(pfnVersion)));
     WriteInfoLine(hList, szLine, toFile);
-    FormatText(szLine, sizeof(szLine) - 1, "\t (DBCS) User.Exe Version : %s",
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t (DBCS) User.Exe Version : %s",
                TrueFalse(pfnMetric(SM_DBCSENABLED) != 0));
     WriteInfoLine(hList, szLine, toFile);
-    FormatText(szLine, sizeof(szLine) - 1, "\t Debugging User.Exe Version : %s",
+    FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Debugging User.Exe Version : %s",
                TrueFalse(pfnMetric(SM_DEBUG) != 0));
     WriteInfoLine(hList, szLine, toFile);
     return TRUE;

@@ -3,11 +3,12 @@
 // so that versions and metrics no test machine has can be tried.
 #pragma once
 
+#include "SystemMetrics.h"
+
 #include <windows.h>
 
-// Functions of GetVersionExA's and GetSystemMetrics' forms.
+// A function of GetVersionExA's form.
 typedef BOOL(WINAPI* VersionQuery)(LPOSVERSIONINFOA pInfo);
-typedef int(WINAPI* SystemMetricReader)(int iIndex);
 
 // "Windows", the name suffix for the platform and version, then " %d.%d (Build %d) %s" with
 // the major and minor version, the low 16 bits of the build number (9x systems keep the

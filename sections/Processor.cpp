@@ -1,6 +1,6 @@
 // The processor block of "General".
 #include "Processor.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "SectionWords.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
@@ -10,11 +10,6 @@
 #include <string.h>
 
 static const char PROCESSOR_KEY[] = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
-
-// The registry texts are read into 1024 bytes; one byte more keeps a terminator after data
-// that fills all 1024 without one.
-static const int VALUE_SIZE = 1024 + 1;
-static const int LINE_SIZE = 1024;
 
 bool FormatProcessorSpeed(DWORD dwClockMHz, char* pszOut, int iMaxSz)
 {
@@ -80,7 +75,7 @@ void WriteCPUFeatures(BYTE toFile, HWND hList, CpuidReader pfnCpuid)
     MakeCPUFeatureWords(pfnCpuid, szWords, sizeof(szWords) - 1);
     if (szWords[0] == '\0')
         return;
-    char szLine[LINE_SIZE];
+    char szLine[LONG_LINE_SIZE];
     FormatText(szLine, sizeof(szLine), "\t Features : %s", szWords);
     WriteInfoLine(hList, szLine, toFile);
 }
@@ -108,7 +103,7 @@ DWORD MeasureCPUSpeed()
 void WriteProcessorLines(BYTE toFile, HWND hList, const ProcessorFacts* pFacts,
                          CpuidReader pfnCpuid)
 {
-    char szLine[LINE_SIZE];
+    char szLine[LONG_LINE_SIZE];
     WriteInfoLine(hList, "- Processor :", toFile);
     FormatText(szLine, sizeof(szLine), "\t Number of Processors : %d",
                (int)pFacts->dwNumberOfProcessors);
@@ -143,13 +138,6 @@ void WriteProcessorLines(BYTE toFile, HWND hList, const ProcessorFacts* pFacts,
     WriteInfoLine(hList, szLine, toFile);
 }
 
-static const char* ReadProcessorText(const char* pszValueName, char* pszText, int iMaxSz)
-{
-    return GetRegistryText(HKEY_LOCAL_MACHINE, PROCESSOR_KEY, pszValueName, pszText, iMaxSz)
-               ? pszText
-               : NULL;
-}
-
 BOOL WriteProcessorInfoWith(BYTE toFile, HWND hList, ClockMeasure pfnMeasure)
 {
     SYSTEM_INFO info;
@@ -163,14 +151,17 @@ BOOL WriteProcessorInfoWith(BYTE toFile, HWND hList, ClockMeasure pfnMeasure)
     facts.dwAllocationGranularity = info.dwAllocationGranularity;
     facts.wProcessorRevision = info.wProcessorRevision;
 
-    char szVendor[VALUE_SIZE];
-    char szName[VALUE_SIZE];
-    char szIdentifier[VALUE_SIZE];
-    facts.pszVendor = ReadProcessorText("VendorIdentifier", szVendor, sizeof(szVendor));
-    facts.pszName = ReadProcessorText("ProcessorNameString", szName, sizeof(szName));
+    char szVendor[REGISTRY_TEXT_SIZE];
+    char szName[REGISTRY_TEXT_SIZE];
+    char szIdentifier[REGISTRY_TEXT_SIZE];
+    facts.pszVendor =
+        ReadMachineText(PROCESSOR_KEY, "VendorIdentifier", szVendor, sizeof(szVendor));
+    facts.pszName =
+        ReadMachineText(PROCESSOR_KEY, "ProcessorNameString", szName, sizeof(szName));
     if (facts.pszName != NULL)
         LTrim(szName);
-    facts.pszIdentifier = ReadProcessorText("Identifier", szIdentifier, sizeof(szIdentifier));
+    facts.pszIdentifier =
+        ReadMachineText(PROCESSOR_KEY, "Identifier", szIdentifier, sizeof(szIdentifier));
 
     // A missing or unreadable registry clock is measured instead.
     if (!GetRegistryDWORD(HKEY_LOCAL_MACHINE, PROCESSOR_KEY, "~MHz", &facts.dwClockMHz))

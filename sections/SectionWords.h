@@ -1,5 +1,7 @@
-// Words that many report lines share.
+// Words that many report lines share, and the reading of the registry texts they print.
 #pragma once
+
+#include "Vextal_Registry.h"
 
 // Every yes/no fact of the report is printed with these two words.
 inline const char* TrueFalse(bool bFact)
@@ -14,4 +16,14 @@ static const char NOT_AVAILABLE[] = "N/A";
 inline const char* TextOrNotAvailable(const char* pszText)
 {
     return pszText != 0 ? pszText : NOT_AVAILABLE;
+}
+
+// A text of the machine's hardware description (under HKEY_LOCAL_MACHINE), read into pszText
+// (REGISTRY_TEXT_SIZE bytes); null when it cannot be read, so that it prints as "N/A".
+inline const char* ReadMachineText(const char* pszSubKey, const char* pszValueName,
+                                   char* pszText, int iMaxSz)
+{
+    return GetRegistryText(HKEY_LOCAL_MACHINE, pszSubKey, pszValueName, pszText, iMaxSz)
+               ? pszText
+               : 0;
 }

@@ -1,13 +1,12 @@
 // Socket: what the Windows Sockets layer says about itself, then the addresses of
 // "localhost" and of the machine's own host name.
 #include "Socket.h"
-#include "Report.h"
+#include "InfoLine.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
 
 #include <string.h>
 
-#define LINE_BUFFER_SIZE 1024
 #define HOST_NAME_SIZE 1024
 
 // Holds the sockets layer from a successful start-up until Release or the end of the
@@ -41,7 +40,7 @@ private:
 // A version word holds the major version in its low byte: that byte is printed first.
 static void WriteVersionLine(BYTE toFile, HWND hList, const char* pszLabel, WORD wVersion)
 {
-    char szLine[LINE_BUFFER_SIZE];
+    char szLine[LONG_LINE_SIZE];
     FormatText(szLine, sizeof(szLine), "\t %s : %d.%d ", pszLabel, (int)LOBYTE(wVersion),
                (int)HIBYTE(wVersion));
     WriteInfoLine(hList, szLine, toFile);
@@ -49,7 +48,7 @@ static void WriteVersionLine(BYTE toFile, HWND hList, const char* pszLabel, WORD
 
 static void WriteLayerFacts(BYTE toFile, HWND hList, const WSADATA& data)
 {
-    char szLine[LINE_BUFFER_SIZE];
+    char szLine[LONG_LINE_SIZE];
     WriteVersionLine(toFile, hList, "Winsock Version", data.wVersion);
     WriteVersionLine(toFile, hList, "Winsock HIGH Version", data.wHighVersion);
     // A layer may fill the description to the last byte without a terminator.
@@ -67,7 +66,7 @@ static void WriteLayerFacts(BYTE toFile, HWND hList, const WSADATA& data)
 
 void WriteHostAddresses(BYTE toFile, HWND hList, const hostent* pHost)
 {
-    char szLine[LINE_BUFFER_SIZE];
+    char szLine[LONG_LINE_SIZE];
     WriteInfoLine(hList, "\t Address List", toFile);
     if (pHost->h_addr_list == NULL)
         return;
@@ -87,7 +86,7 @@ void WriteHostAddresses(BYTE toFile, HWND hList, const hostent* pHost)
 
 static void WriteHostBlock(BYTE toFile, HWND hList, const char* pszLabel, const hostent* pHost)
 {
-    char szLine[LINE_BUFFER_SIZE];
+    char szLine[LONG_LINE_SIZE];
     WriteInfoLine(hList, "", toFile);
     FormatText(szLine, sizeof(szLine), "-%s %s Info :", pszLabel,
                pHost->h_name != NULL ? pHost->h_name : "");

@@ -117,12 +117,7 @@ static void CheckLink(UINT uMsg)
 
 static void CloseAboutBox(HWND hWnd)
 {
-    EndDialog(hWnd, 0);
-    DestroyWindow(hWnd);
-    // The box's loop only looks at its end once a posted message arrives, and the wake-up
-    // that EndDialog posts went with the window: a close sent from another program would
-    // leave the loop waiting. Post one to the thread.
-    PostMessageA(NULL, WM_NULL, 0, 0);
+    EndModalDialog(hWnd);
 }
 
 INT_PTR CALLBACK AboutDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)

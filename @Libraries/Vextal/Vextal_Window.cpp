@@ -42,3 +42,10 @@ void PaintNothing(HWND hWnd)
     BeginPaint(hWnd, &ps);
     EndPaint(hWnd, &ps);
 }
+
+void EndModalDialog(HWND hWnd)
+{
+    EndDialog(hWnd, 0);
+    DestroyWindow(hWnd);
+    PostMessageA(NULL, WM_NULL, 0, 0);
+}

@@ -1,5 +1,5 @@
-// Vextal_Window: placing top-level windows. Each centring helper reads rectangles in screen
-// coordinates and moves the window without touching its size or Z order.
+// Vextal_Window: placing, painting and closing top-level windows. Each centring helper reads
+// rectangles in screen coordinates and moves the window without touching its size or Z order.
 #pragma once
 
 #include <windows.h>
@@ -17,3 +17,9 @@ BOOL CenterOverParent(HWND hWnd);
 // Answers WM_PAINT for a window that draws nothing itself: BeginPaint and EndPaint validate
 // the update region, so the message is not sent again and again.
 void PaintNothing(HWND hWnd);
+
+// Ends a modal dialog and destroys its window at once, whatever asked for the close. The
+// dialog's loop only looks at its end once a posted message arrives, and the wake-up that
+// EndDialog posts goes with the window: a close sent from another program would leave the
+// loop waiting, so one more is posted to the thread.
+void EndModalDialog(HWND hWnd);

@@ -1,5 +1,4 @@
 // The report driver in process: the category list, list mode and the file format.
-#include "MainWindow.h"
 #include "Report.h"
 #include "TestSupport.h"
 #include "Vextal_ListBox.h"
@@ -11,12 +10,6 @@
 #include <string.h>
 
 static const std::string Separator(69, '-');
-
-// How the last save ended, as the window's Save As reads it.
-static void ExpectLastSave(SaveOutcome expected, const char* pszCase)
-{
-    EXPECT_EQ(expected, LastSaveOutcome()) << pszCase;
-}
 
 TEST(Report, CategoryListInReportOrder)
 {
@@ -76,17 +69,35 @@ TEST(Report, SingleCategoryInFileKeepsCallersCase)
     EXPECT_EQ("\r\n", content.substr(content.size() - 2));
 }
 
-TEST(Report, SaveWritesWholeFrameAndEmptiesCurrentCategory)
+TEST(Report, SaveWritesWholeFrame)
 {
     std::string dir = MakeTempDir("report-save");
     std::string path = dir + "\\report.txt";
-    strcpy(MainWindow.CurrentCategory, "Disk");
     ASSERT_TRUE(SaveInformation(path.c_str()));
-    EXPECT_STREQ("", MainWindow.CurrentCategory);
-    ExpectLastSave(SAVE_WRITTEN, "a saved report");
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path, &content));
     ExpectReportFrame(content);
+}
+
+// The outcome tells the window which message to show; the yes-or-no form agrees with it.
+TEST(Report, SaveOutcomes)
+{
+    std::string dir = MakeTempDir("report-outcomes");
+    struct Case {
+        const char* pszCase;
+        std::string path;
+        SaveOutcome expected;
+    } cases[] = {
+        {"a saved report", dir + "\\report.txt", SAVE_WRITTEN},
+        {"a file that never opened", dir + "\\missing\\report.txt", SAVE_OPEN_FAILED},
+        {"writes that failed", "Z:\\dev\\full", SAVE_WRITE_FAILED},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, WriteReportFile(c.path.c_str())) << c.pszCase;
+        EXPECT_EQ(c.expected == SAVE_WRITTEN, SaveInformation(c.path.c_str()) != FALSE)
+            << c.pszCase;
+    }
+    EXPECT_FALSE(FileExistsAt(dir + "\\missing\\report.txt"));
 }
 
 // The report file is written through a 16 KiB buffer: lines that end before, exactly on and
@@ -130,26 +141,4 @@ TEST(Report, LinesAcrossTheWriteBufferReachTheFileWhole)
         (size_t)(std::mismatch(expected.begin(), expected.end(), content.begin()).first -
                  expected.begin());
     EXPECT_EQ(expected.size(), iFirstDifference) << "the file differs from this byte on";
-}
-
-TEST(Report, FailedOpenChangesNothing)
-{
-    std::string dir = MakeTempDir("report-fail");
-    strcpy(MainWindow.CurrentCategory, "Socket");
-    EXPECT_FALSE(SaveInformation((dir + "\\missing\\report.txt").c_str()));
-    EXPECT_STREQ("Socket", MainWindow.CurrentCategory);
-    ExpectLastSave(SAVE_OPEN_FAILED, "a file that never opened");
-    EXPECT_FALSE(FileExistsAt(dir + "\\missing\\report.txt"));
-    MainWindow.CurrentCategory[0] = '\0';
-}
-
-TEST(Report, FailedWritesAreReported)
-{
-    strcpy(MainWindow.CurrentCategory, "BIOS");
-    EXPECT_FALSE(SaveInformation("Z:\\dev\\full"));
-    ExpectLastSave(SAVE_WRITE_FAILED, "writes that failed");
-    // The file opened but the save failed: the window keeps the category it shows, so that
-    // Refresh still gathers it.
-    EXPECT_STREQ("BIOS", MainWindow.CurrentCategory);
-    MainWindow.CurrentCategory[0] = '\0';
 }

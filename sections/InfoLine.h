@@ -1,0 +1,27 @@
+// What every report section writes through, and the sizes of the lines it makes. The line
+// sink itself belongs to the report driver, which sends each line to the report file or to
+// the report pane; a section knows neither.
+#pragma once
+
+#include <windows.h>
+
+// A section routine: every line goes to the report file when toFile is non-zero, otherwise
+// to the end of the report list box hList.
+typedef BOOL (*SectionRoutine)(BYTE toFile, HWND hList);
+
+// Writes one line: with toFile set, the text and CR LF to the open report file; otherwise
+// a new last item of hList under the item cap.
+void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile);
+
+// Line buffers, in characters with the terminator. Every line is formatted into its buffer
+// with the bounded formatter and cut to fit.
+// - Lines of facts whose length is known (numbers, metrics, the words True and False, names
+//   of at most 255 characters): SHORT_LINE_SIZE, formatted with one character to spare
+//   (SHORT_LINE_SIZE - 1), so such a line never holds more than 254 characters.
+// - Lines that carry a text the system hands over whole (registry values, folders, the search
+//   path, volume names): LONG_LINE_SIZE.
+// - A registry text read for a line: REGISTRY_TEXT_SIZE, one byte more than the 1024 offered
+//   to the query, so data that fills all 1024 without a terminator still ends inside.
+#define SHORT_LINE_SIZE 256
+#define LONG_LINE_SIZE 1024
+#define REGISTRY_TEXT_SIZE (1024 + 1)
