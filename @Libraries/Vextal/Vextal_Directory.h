@@ -8,7 +8,8 @@
 //   - the path's length without its terminator when it fits;
 //   - 0 when the call failed;
 //   - when the path does not fit, the size it needs (terminator included), which is larger
-//     than iMaxSz; the buffer may then hold anything and must not be used.
+//     than iMaxSz.
+// The buffer receives the path only when it fits; otherwise it is left as it was.
 // A negative iMaxSz is taken as 0 (nothing is written; the size needed comes back).
 int GetWindowsDirectoryPath(char* pszBuf, int iMaxSz);
 int GetSystemDirectoryPath(char* pszBuf, int iMaxSz);

@@ -7,6 +7,7 @@
 #include <commdlg.h>
 #include <io.h>
 #include <stdlib.h>
+#include <string.h>
 
 // Filters are pairs of zero-terminated texts closed by one more zero; the literal's own
 // terminator is that last zero.
@@ -56,13 +57,15 @@ int FileDialog(HWND hOwner, char* pszPath, int iMaxSz, const char* pszDefExt,
 
     free(pszCurrentDir);
 
-    if (!CopyText(pszPath, iMaxSz, szFile) && iAnswer != 0) {
-        // A cut path names another file: better no path than that one.
-        if (pszPath != NULL && iMaxSz > 0)
-            pszPath[0] = '\0';
-        iAnswer = 0;
+    // A chosen path that would be cut names another file: better no path than that one, and
+    // the caller's text stays as it was.
+    if (iAnswer != 0 && (iMaxSz < 1 || strlen(szFile) >= (size_t)iMaxSz)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
     }
+    // After a cancel the dialog's own text (normally the initial name) comes back, as the
+    // dialog leaves it.
+    CopyText(pszPath, iMaxSz, szFile);
     return iAnswer;
 }
 

@@ -17,11 +17,12 @@
 // pszInitialDir the current directory (none at all when it cannot be read or is too long);
 // dwFlags 0 means FILEDIALOG_DEFAULT_FLAGS.
 // The dialog works on its own buffer of MAX_PATH characters: a longer initial name is cut to
-// fit. Afterwards the dialog's text is copied back into pszPath whatever the answer (after a
-// cancel, normally the initial name). A chosen path that does not fit pszPath is never
-// handed out cut: pszPath is then emptied and the answer is 0 with ERROR_INSUFFICIENT_BUFFER.
-// Returns non-zero when a file was chosen; 0 when the user cancelled, the dialog failed or
-// iKind is neither 1 nor 2 (then pszPath is not touched).
+// fit. pszPath is in and out: after the dialog it receives the dialog's text whatever the
+// user answered (after a cancel, normally the initial name). A chosen path that does not fit
+// pszPath is never handed out cut: the answer is then 0 with ERROR_INSUFFICIENT_BUFFER and
+// pszPath is left as it was.
+// Returns non-zero when a file was chosen; 0 when the user cancelled, the dialog failed, the
+// path does not fit or iKind is neither 1 nor 2 (then pszPath is not touched).
 int FileDialog(HWND hOwner, char* pszPath, int iMaxSz, const char* pszDefExt,
                const char* pszTitle, const char* pszFilter, const char* pszInitialDir, int iKind,
                DWORD dwFlags);

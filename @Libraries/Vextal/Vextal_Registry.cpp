@@ -1,5 +1,6 @@
 // Vextal_Registry: reading single registry values.
 #include "Vextal_Registry.h"
+#include "Vextal_Scratch.h"
 
 #include <string.h>
 
@@ -60,13 +61,17 @@ bool GetRegistryText(HKEY hRoot, const char* pszSubKey, const char* pszValueName
 {
     if (pszText == NULL || iMaxSz < 1)
         return false;
-    memset(pszText, 0, (size_t)iMaxSz);
-    // The last byte is kept back: it stays the terminator whatever the data holds.
-    DWORD dwSize = (DWORD)(iMaxSz - 1);
-    if (!GetRegistryValue(hRoot, pszSubKey, pszValueName, (BYTE*)pszText, &dwSize)) {
-        // A failed query may have left part of the data behind.
-        memset(pszText, 0, (size_t)iMaxSz);
+    // The query writes into zero-filled scratch room; a failed one may leave part of the
+    // data there, so the text is copied out only after a success.
+    ScratchText scratch(iMaxSz);
+    if (scratch.Text() == NULL) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+    // The last byte is kept back: it stays the terminator whatever the data holds.
+    DWORD dwSize = (DWORD)(iMaxSz - 1);
+    if (!GetRegistryValue(hRoot, pszSubKey, pszValueName, (BYTE*)scratch.Text(), &dwSize))
+        return false;
+    memcpy(pszText, scratch.Text(), (size_t)iMaxSz);
     return true;
 }

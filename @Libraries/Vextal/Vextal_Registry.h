@@ -20,10 +20,10 @@ bool GetRegistryValue(HKEY hRoot, const char* pszSubKey, const char* pszValueNam
 bool GetRegistryDWORD(HKEY hRoot, const char* pszSubKey, const char* pszValueName,
                       DWORD* pdwValue);
 
-// Reads a value as 8-bit text, whatever its type, up to its first zero byte. The buffer is
-// cleared and only iMaxSz - 1 bytes are offered to the query, so the text always ends inside
-// the buffer even when the data itself has no zero byte (REG_BINARY, say). A multi-string
-// value gives its first string. False, with an empty text, when GetRegistryValue fails for
-// those iMaxSz - 1 bytes (data larger than that included).
+// Reads a value as 8-bit text, whatever its type, up to its first zero byte. Only
+// iMaxSz - 1 bytes are offered to the query and the rest of the buffer is zero-filled, so the
+// text always ends inside the buffer even when the data itself has no zero byte (REG_BINARY,
+// say). A multi-string value gives its first string. False, with the buffer left as it was,
+// when GetRegistryValue fails for those iMaxSz - 1 bytes (data larger than that included).
 bool GetRegistryText(HKEY hRoot, const char* pszSubKey, const char* pszValueName, char* pszText,
                      int iMaxSz);

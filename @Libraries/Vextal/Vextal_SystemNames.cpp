@@ -1,20 +1,38 @@
 // Vextal_SystemNames: thin wrappers over the name queries.
 #include "Vextal_SystemNames.h"
+#include "Vextal_Scratch.h"
 
+#include <string.h>
 #include <windows.h>
 
-bool GetMachineName(char* pszName, int iMaxSz)
+// The query writes into scratch room of the caller's size; the name is copied out only when
+// it succeeded, so a failure leaves the caller's buffer as it was.
+typedef BOOL(WINAPI* NameQuery)(LPSTR pszName, LPDWORD pdwSize);
+
+static bool ReadName(char* pszName, int iMaxSz, NameQuery pfnQuery)
 {
     if (pszName == NULL || iMaxSz < 1)
         return false;
+    ScratchText scratch(iMaxSz);
+    if (scratch.Text() == NULL) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     DWORD dwSize = (DWORD)iMaxSz;
-    return GetComputerNameA(pszName, &dwSize) != 0;
+    if (!pfnQuery(scratch.Text(), &dwSize))
+        return false;
+    // The room was zero-filled and the query stays inside it: the name ends within iMaxSz.
+    scratch.Text()[iMaxSz - 1] = '\0';
+    memcpy(pszName, scratch.Text(), strlen(scratch.Text()) + 1);
+    return true;
+}
+
+bool GetMachineName(char* pszName, int iMaxSz)
+{
+    return ReadName(pszName, iMaxSz, GetComputerNameA);
 }
 
 bool GetLoggedOnUserName(char* pszName, int iMaxSz)
 {
-    if (pszName == NULL || iMaxSz < 1)
-        return false;
-    DWORD dwSize = (DWORD)iMaxSz;
-    return GetUserNameA(pszName, &dwSize) != 0;
+    return ReadName(pszName, iMaxSz, GetUserNameA);
 }

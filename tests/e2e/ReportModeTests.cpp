@@ -80,7 +80,7 @@ TEST(ReportMode, ExistingLongerFileIsReplacedWhole)
     std::string dir = MakeTempDir("report-mode-replace");
     std::string path = dir + "\\report.txt";
     ASSERT_TRUE(WriteFileBytes(path, std::string(400000, 'x')));
-    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " " + path, dir.c_str());
+    ProcessResult result = RunProcess(CorvaleCommandLine(path), dir.c_str());
     ASSERT_TRUE(result.bFinished);
     EXPECT_EQ(0u, result.dwExitCode);
     std::string content;
@@ -111,7 +111,7 @@ TEST(ReportMode, FileHeldOpenByAnotherProgramIsKept)
         HANDLE hHeld = CreateFileA(path.c_str(), GENERIC_READ, c.dwShare, NULL, OPEN_EXISTING, 0,
                                    NULL);
         ASSERT_NE(INVALID_HANDLE_VALUE, hHeld);
-        ProcessResult result = RunProcess(Quoted(CorvalePath()) + " held.txt", dir.c_str());
+        ProcessResult result = RunProcess(CorvaleCommandLine("held.txt"), dir.c_str());
         CloseHandle(hHeld);
         ASSERT_TRUE(result.bFinished);
         EXPECT_EQ(1u, result.dwExitCode);
@@ -158,7 +158,7 @@ TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
     const std::vector<std::string> before = {"filler.bin", "report.txt"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        ProcessResult result = RunProcess(Quoted(CorvalePath()) + " " + c.text, volume.c_str());
+        ProcessResult result = RunProcess(CorvaleCommandLine(c.text), volume.c_str());
         ASSERT_TRUE(result.bFinished);
         EXPECT_EQ(1u, result.dwExitCode);
         std::string content;
@@ -170,7 +170,7 @@ TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
 
     // The control: with room again the same run replaces the report whole.
     ASSERT_TRUE(DeleteFileA((volume + "\\filler.bin").c_str()));
-    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " report.txt", volume.c_str());
+    ProcessResult result = RunProcess(CorvaleCommandLine("report.txt"), volume.c_str());
     ASSERT_TRUE(result.bFinished);
     EXPECT_EQ(0u, result.dwExitCode);
     std::string content;
@@ -189,7 +189,7 @@ TEST(ReportMode, NoRoomForAnotherFileWritesInPlace)
     ASSERT_TRUE(WriteFileBytes(path, std::string(30000, 'x')));
     ASSERT_FALSE(WriteFileBytes(volume + "\\probe.txt", "")) << "the volume takes another file";
 
-    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " report.txt", volume.c_str());
+    ProcessResult result = RunProcess(CorvaleCommandLine("report.txt"), volume.c_str());
     ASSERT_TRUE(result.bFinished);
     EXPECT_EQ(0u, result.dwExitCode);
     std::string content;
@@ -198,7 +198,7 @@ TEST(ReportMode, NoRoomForAnotherFileWritesInPlace)
     ExpectReportFrame(content);
 
     // A new name cannot be made there at all.
-    result = RunProcess(Quoted(CorvalePath()) + " other.txt", volume.c_str());
+    result = RunProcess(CorvaleCommandLine("other.txt"), volume.c_str());
     ASSERT_TRUE(result.bFinished);
     EXPECT_EQ(1u, result.dwExitCode);
     EXPECT_EQ(std::vector<std::string>{"report.txt"}, FolderEntries(volume));

@@ -2,6 +2,7 @@
 // 1024-character buffer, calls that scribble on a buffer that is too small), and the four
 // directory helpers on the real calls.
 #include "Command.h"
+#include "SectionLines.h"
 #include "TestSupport.h"
 #include "Vextal_Directory.h"
 
@@ -102,9 +103,8 @@ static FakeSystem OrdinarySystem()
 
 static Lines RunCommandSection()
 {
-    TestListBox box;
-    EXPECT_TRUE(WriteCommandInfoWith(FALSE, box.hList, FakeCalls));
-    return ListBoxItems(box.hList);
+    return SectionLines(
+        [&](HWND hList) { EXPECT_TRUE(WriteCommandInfoWith(FALSE, hList, FakeCalls)); });
 }
 
 // A line as it must come out of the 1024-character line buffer.
@@ -278,10 +278,10 @@ TEST(DirectoryHelpers, AnswerAsTheirWindowsCalls)
         EXPECT_EQ(c.expected, szBuf);
         EXPECT_EQ('#', szBuf[iLen + 1]);
 
-        // One short: the size needed, terminator included, and nothing past the size.
+        // One short: the size needed, terminator included, and the buffer left as it was.
         memset(szBuf, '#', sizeof(szBuf));
         EXPECT_EQ(iLen + 1, c.pfnHelper(szBuf, iLen));
-        EXPECT_EQ('#', szBuf[iLen]);
+        EXPECT_EQ(std::string(sizeof(szBuf), '#'), std::string(szBuf, sizeof(szBuf)));
 
         // No buffer at all, and a negative size that must not become a huge one.
         EXPECT_EQ(iLen + 1, c.pfnHelper(NULL, 0));

@@ -107,14 +107,6 @@ static const Lines DefaultVolumeLines = {
     "\t Volume Size Info:",     "\t\t Bytes Total 10.00 GB", "\t\t Bytes Used 7.00 GB",
     "\t\t Bytes Free 3.00 GB",  "\t\t Bytes Quota 3.00 GB", ""};
 
-static Lines Join(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const Lines& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 TEST(DiskSection, EveryDriveTypeInLetterOrder)
 {
     Fake = FakeDisks();
@@ -128,7 +120,7 @@ TEST(DiskSection, EveryDriveTypeInLetterOrder)
     Fake.volumes['Q'].uType = DRIVE_REMOVABLE;
     Fake.volumes['R'].uType = DRIVE_REMOTE;
     Fake.volumes['Z'].uType = 0xFFFFFFFF;
-    Lines expected = Join({
+    Lines expected = JoinLines({
         {"-Drive: A:\\ (Removable Media)", "-Drive: C:\\ (Fixed Disk)"},
         DefaultVolumeLines,
         {"-Drive: D:\\ (CD-ROM Drive)", "-Drive: E:\\ (The drive type cannot be determined)",
@@ -170,7 +162,7 @@ TEST(DiskSection, OnlyLettersTheSystemListsAreAsked)
     Fake.volumes['C'].uType = DRIVE_FIXED;
     Fake.volumes['D'].uType = DRIVE_CDROM;
     Fake.volumes['R'].uType = DRIVE_REMOVABLE;
-    EXPECT_EQ(Join({{"-Drive: C:\\ (Fixed Disk)"}, DefaultVolumeLines,
+    EXPECT_EQ(JoinLines({{"-Drive: C:\\ (Fixed Disk)"}, DefaultVolumeLines,
                     {"-Drive: R:\\ (Removable Media)"}}),
               RunDiskSection());
     EXPECT_EQ((Lines{"C:\\", "C:\\", "C:\\", "R:\\"}), Fake.roots);
@@ -242,10 +234,10 @@ TEST(DiskSection, FactsOrSizesThatCannotBeRead)
         Lines expected;
     } cases[] = {
         {"volume facts fail", false, true,
-         Join({{"-Drive: C:\\ (Fixed Disk)", "Volume Information Error", ""},
+         JoinLines({{"-Drive: C:\\ (Fixed Disk)", "Volume Information Error", ""},
                Lines(DefaultVolumeLines.end() - 6, DefaultVolumeLines.end())})},
         {"sizes fail", true, false,
-         Join({{"-Drive: C:\\ (Fixed Disk)"},
+         JoinLines({{"-Drive: C:\\ (Fixed Disk)"},
                Lines(DefaultVolumeLines.begin(), DefaultVolumeLines.end() - 6),
                {"Disk Free Space Error", ""}})},
         {"both fail", false, false,

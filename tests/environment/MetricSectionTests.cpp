@@ -3,6 +3,7 @@
 #include "BootType.h"
 #include "Display.h"
 #include "Mouse.h"
+#include "SectionLines.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,8 @@ static int WINAPI ReadFakeMetric(int iIndex)
 
 static Lines RunSection(BOOL (*pfnSection)(BYTE, HWND, SystemMetricReader))
 {
-    TestListBox box;
-    EXPECT_TRUE(pfnSection(FALSE, box.hList, ReadFakeMetric));
-    return ListBoxItems(box.hList);
+    return SectionLines(
+        [&](HWND hList) { EXPECT_TRUE(pfnSection(FALSE, hList, ReadFakeMetric)); });
 }
 
 TEST(BootTypeSection, EachBootType)

@@ -14,23 +14,17 @@
 
 typedef std::vector<std::string> Lines;
 
-static std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 // Runs Corvale.exe with a report file in dir (also its current directory) and the given
 // environment block (null: ours), and reads the file.
 static std::string RunReport(const std::string& dir, const std::string* pEnv = nullptr)
 {
-    std::string path = dir + "\\report.txt";
-    DeleteFileA(path.c_str());
-    ProcessResult result = RunProcess(Quoted(CorvalePath()) + " report.txt", dir.c_str(),
-                                      pEnv != nullptr ? pEnv->c_str() : nullptr, 60000);
+    DeleteFileA((dir + "\\report.txt").c_str());
+    std::string content;
+    ProcessResult result =
+        RunReport("report.txt", dir, &content, pEnv != nullptr ? pEnv->c_str() : nullptr);
     EXPECT_TRUE(result.bFinished);
     EXPECT_EQ(0u, result.dwExitCode);
-    std::string content;
-    EXPECT_TRUE(ReadFileBytes(path, &content)) << path;
+    EXPECT_FALSE(content.empty()) << dir << "\\report.txt";
     return content;
 }
 

@@ -2,6 +2,7 @@
 // fail, odd version words and limits, host entries of any size), and once on the real layer.
 #include "Sections.h"
 #include "Socket.h"
+#include "SectionLines.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,19 +114,10 @@ static const Lines LocalHostLines = {"", "-Local Host localhost Info :", "\t Add
 static const Lines MachineLines = {"", "-Local Machine machine.example Info :", "\t Address List",
                                    "\t\t (# 0) 192.0.2.7"};
 
-static Lines Join(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const Lines& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 static Lines RunSocketSection(BOOL* pbResult)
 {
-    TestListBox box;
-    *pbResult = WriteSocketInfoWith(FALSE, box.hList, FakeCalls);
-    return ListBoxItems(box.hList);
+    return SectionLines(
+        [&](HWND hList) { *pbResult = WriteSocketInfoWith(FALSE, hList, FakeCalls); });
 }
 
 // Every way out: its lines, its result, and the layer released whenever it was started.
@@ -139,9 +131,9 @@ TEST(SocketSection, EveryEndReleasesTheLayer)
         int iStartups;
     } cases[] = {
         {"all lookups succeed", [](FakeLayer*) {},
-         Join({LayerLines, LocalHostLines, MachineLines}), TRUE, 1},
+         JoinLines({LayerLines, LocalHostLines, MachineLines}), TRUE, 1},
         {"clean-up fails", [](FakeLayer* p) { p->iCleanupResult = SOCKET_ERROR; },
-         Join({LayerLines, LocalHostLines, MachineLines}), FALSE, 1},
+         JoinLines({LayerLines, LocalHostLines, MachineLines}), FALSE, 1},
         {"start-up fails", [](FakeLayer* p) { p->iStartupResult = WSAVERNOTSUPPORTED; },
          {"- Windows Socket Information : ", "\t Winsock is out of date or not installed."}, FALSE,
          0},
@@ -149,11 +141,11 @@ TEST(SocketSection, EveryEndReleasesTheLayer)
          {"- Windows Socket Information : ", "\t Winsock is out of date or not installed."}, FALSE,
          0},
         {"no entry for localhost", [](FakeLayer* p) { p->hosts.erase("localhost"); },
-         Join({LayerLines, {"GetHostByName() failed."}}), FALSE, 1},
+         JoinLines({LayerLines, {"GetHostByName() failed."}}), FALSE, 1},
         {"no host name", [](FakeLayer* p) { p->iHostNameResult = SOCKET_ERROR; },
-         Join({LayerLines, LocalHostLines, {"GetHostName() failed."}}), FALSE, 1},
+         JoinLines({LayerLines, LocalHostLines, {"GetHostName() failed."}}), FALSE, 1},
         {"no entry for the machine", [](FakeLayer* p) { p->hosts.erase("machine"); },
-         Join({LayerLines, LocalHostLines, {"- GetHostByName() failed."}}), FALSE, 1},
+         JoinLines({LayerLines, LocalHostLines, {"- GetHostByName() failed."}}), FALSE, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -243,7 +235,7 @@ TEST(SocketSection, HostEntries)
         BOOL bResult;
         Lines lines = RunSocketSection(&bResult);
         EXPECT_TRUE(bResult);
-        Lines expected = Join({LayerLines, LocalHostLines,
+        Lines expected = JoinLines({LayerLines, LocalHostLines,
                                {"", "-Local Machine " + c.name + " Info :"}, c.expected});
         EXPECT_EQ(expected, lines);
         EXPECT_EQ((Lines{"localhost", "machine"}), Fake.lookups);

@@ -242,7 +242,7 @@ TEST_F(HardwareDescription, ReportWithShapedValuesAndMeasuredClock)
     std::string dir = MakeTempDir("general-hardware-report");
     DWORD dwStart = GetTickCount();
     ProcessResult result =
-        RunProcess("\"" + CorvalePath() + "\" report.txt", dir.c_str(), nullptr, 60000);
+        RunProcess(CorvaleCommandLine("report.txt"), dir.c_str(), nullptr, 60000);
     DWORD dwElapsed = GetTickCount() - dwStart;
     ASSERT_TRUE(result.bFinished);
     EXPECT_EQ(0u, result.dwExitCode);

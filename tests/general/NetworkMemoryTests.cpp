@@ -45,11 +45,11 @@ TEST(SystemNames, NameQueriesOfferTheWholeCapacityEveryTime)
         memset(szName, 'Q', sizeof(szName));
         EXPECT_TRUE(c.pfnQuery(szName, 255));
         EXPECT_EQ(c.expected, szName);
-        // Too small by one (no room for the terminator): false, and nothing past the capacity.
+        // Too small by one (no room for the terminator): false, and the buffer left as it was.
         int iShort = (int)c.expected.size();
         memset(szName, 'Q', sizeof(szName));
         EXPECT_FALSE(c.pfnQuery(szName, iShort));
-        EXPECT_EQ('Q', szName[iShort]);
+        EXPECT_EQ(std::string(sizeof(szName), 'Q'), std::string(szName, sizeof(szName)));
         // The next call is offered its full capacity again.
         EXPECT_TRUE(c.pfnQuery(szName, iShort + 1));
         EXPECT_EQ(c.expected, szName);

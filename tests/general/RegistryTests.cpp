@@ -132,8 +132,12 @@ TEST_F(RegistryReaders, GetRegistryTextAlwaysEndsInsideTheBuffer)
         char buffer[1025 + 16];
         memset(buffer, 'Q', sizeof(buffer));
         EXPECT_EQ(c.bOk, GetRegistryText(HKEY_CURRENT_USER, TEST_KEY, c.pszValue, buffer, 1025));
-        EXPECT_EQ(c.text, std::string(buffer, strnlen(buffer, 1025)));
-        EXPECT_EQ('\0', buffer[1024]);
+        if (c.bOk) {
+            EXPECT_EQ(c.text, std::string(buffer, strnlen(buffer, 1025)));
+            EXPECT_EQ('\0', buffer[1024]);
+        } else {
+            EXPECT_EQ(std::string(1025, 'Q'), std::string(buffer, 1025)) << "a failure wrote";
+        }
         EXPECT_EQ(std::string(16, 'Q'), std::string(buffer + 1025, 16));
     }
 }

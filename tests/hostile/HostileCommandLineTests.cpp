@@ -47,7 +47,7 @@ std::string PathOfLength(const std::string& dir, size_t iLen)
 
 ProcessResult RunCorvale(const std::string& text, const std::string& dir)
 {
-    return RunProcess("\"" + CorvalePath() + "\" " + text, dir.c_str(), nullptr, 60000);
+    return RunProcess(CorvaleCommandLine(text), dir.c_str(), nullptr, 60000);
 }
 
 }  // namespace

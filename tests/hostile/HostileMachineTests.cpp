@@ -67,7 +67,7 @@ TEST(HostileMachine, InterpreterAndSearchPathOfEveryLength)
         std::string env = MakeEnvironmentBlock(vars);
 
         std::string report = dir + "\\env-" + std::to_string(iLen) + ".txt";
-        ProcessResult result = RunProcess("\"" + CorvalePath() + "\" " + report, dir.c_str(),
+        ProcessResult result = RunProcess(CorvaleCommandLine(report), dir.c_str(),
                                           env.c_str());
         ASSERT_TRUE(result.bFinished);
         EXPECT_EQ(0u, result.dwExitCode);

@@ -27,6 +27,19 @@ std::string CorvalePath()
     return ExeDir() + "\\Corvale.exe";
 }
 
+std::string CorvaleCommandLine(const std::string& text)
+{
+    return "\"" + CorvalePath() + "\" " + text;
+}
+
+std::vector<std::string> JoinLines(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 static void DeleteTree(const std::string& dir)
 {
     WIN32_FIND_DATAA fd;
@@ -438,10 +451,10 @@ ProcessResult RunReport(const std::string& reportPath, const std::string& curDir
                         std::string* pContent, const char* pszEnv)
 {
     pContent->clear();
-    ProcessResult result =
-        RunProcess("\"" + CorvalePath() + "\" " + reportPath, curDir.c_str(), pszEnv);
+    ProcessResult result = RunProcess(CorvaleCommandLine(reportPath), curDir.c_str(), pszEnv);
+    bool bRelative = reportPath.size() < 2 || (reportPath[1] != ':' && reportPath[0] != '\\');
     if (result.bFinished && result.dwExitCode == 0)
-        ReadFileBytes(reportPath, pContent);
+        ReadFileBytes(bRelative ? curDir + "\\" + reportPath : reportPath, pContent);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 std::string ExeDir();
 // The Corvale.exe the tests run: $CORVALE_EXE when set, else the one beside the test program.
 std::string CorvalePath();
+// The command line that starts that Corvale.exe: its quoted path, a blank, then text as it is.
+std::string CorvaleCommandLine(const std::string& text);
 
 // A fresh, empty folder for one test under the build tree's test-tmp folder.
 std::string MakeTempDir(const std::string& name);
@@ -48,6 +51,9 @@ bool ReadFileBytes(const std::string& path, std::string* pContent);
 bool WriteFileBytes(const std::string& path, const std::string& content);
 bool FileExistsAt(const std::string& path);
 
+// The lines of several groups, one after the other.
+std::vector<std::string> JoinLines(std::initializer_list<std::vector<std::string>> parts);
+
 // Splits CR LF text into lines (the last CR LF ends the last line).
 std::vector<std::string> SplitCrLfLines(const std::string& text);
 
@@ -56,7 +62,8 @@ std::vector<std::string> SplitCrLfLines(const std::string& text);
 std::vector<std::string> ReportCategoryLines(const std::string& report, const std::string& name);
 
 // Runs Corvale.exe in report mode with reportPath as its command-line text, in curDir, and
-// reads the file into *pContent when the run ended with exit code 0.
+// reads the file into *pContent when the run ended with exit code 0 (a relative reportPath
+// is read from curDir, where the program wrote it).
 ProcessResult RunReport(const std::string& reportPath, const std::string& curDir,
                         std::string* pContent, const char* pszEnv = nullptr);
 

@@ -309,10 +309,9 @@ CategoryLines ReportModeLines(const std::string& dir, const std::string& categor
                               const std::function<void()>& between)
 {
     std::string before = dir + "\\report-before.txt", after = dir + "\\report-after.txt";
-    std::string exe = "\"" + CorvalePath() + "\" ";
-    RunProcess(exe + before, dir.c_str());
+    RunProcess(CorvaleCommandLine(before), dir.c_str());
     between();
-    RunProcess(exe + after, dir.c_str());
+    RunProcess(CorvaleCommandLine(after), dir.c_str());
     std::string textBefore, textAfter;
     ReadFileBytes(before, &textBefore);
     ReadFileBytes(after, &textAfter);
