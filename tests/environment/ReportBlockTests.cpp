@@ -439,11 +439,11 @@ TEST(HangingDrives, ReportModeWaitsOnceAndWritesEveryOtherDriveToTheByte)
     DWORD dwStart = GetTickCount();
     std::string content = RunReport(dir);
     DWORD dwTook = GetTickCount() - dwStart;
-    ExpectReportFrame(content);
+    printf("report mode with hanging drives %s: %lu ms\n", hanging.c_str(), (unsigned long)dwTook);
     // The one wait for the drives and a report's own time, with room to spare. The volumes
     // sleep a minute on every call: waiting for them, or for each drive in turn, is far over.
-    EXPECT_LT(dwTook, SystemDiskCalls.dwAnswerWaitMs + 3500) << hanging;
-    printf("report mode with hanging drives %s: %lu ms\n", hanging.c_str(), (unsigned long)dwTook);
+    ASSERT_LT(dwTook, SystemDiskCalls.dwAnswerWaitMs + 3500) << hanging;
+    ExpectReportFrame(content);
 
     Lines disk = ReportCategoryLines(content, "Disk");
     for (char cLetter : hanging) {

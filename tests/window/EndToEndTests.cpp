@@ -101,12 +101,16 @@ public:
         return !pane.empty() && pane.back() == "-- marker --";
     }
 
-    // A real click on a category; waits until the pane has changed.
+    // A real click on a category; waits until the pane shows other lines. It is empty
+    // meanwhile: Disk leaves it so while it waits for the drives, answering all the while.
     bool ClickCategory(int iItem)
     {
         std::vector<std::string> before = Pane();
         LeftClickAt(ListItemCenter(hCategories, iItem));
-        return WaitUntil([&]() { return Selected() == iItem && Pane() != before; });
+        return WaitUntil([&]() {
+            std::vector<std::string> now = Pane();
+            return Selected() == iItem && !now.empty() && now != before;
+        });
     }
 
     // Opens the menu bar's first menu (File) with a click and waits for its drop-down.
