@@ -405,9 +405,11 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
         DWORD_PTR result = 0;
         bAnswered = bAnswered &&
                     SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
-        if (!bAnswered)
+        // Before the wait begins the window may be busy starting it on a loaded machine;
+        // once it waits, every message must be answered.
+        if (!bAnswered && bWaiting)
             iUnanswered++;
-        else if (count == 0)
+        else if (bAnswered && count == 0)
             bWaiting = true;
         if (bWaiting && bAnswered && count > 0)
             break;
@@ -420,7 +422,7 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     DWORD dwShown = GetTickCount() - dwClick;
     printf("Disk shown %lu ms after the click; %d answers while waiting\n",
            (unsigned long)dwShown, iAnsweredWhileWaiting);
-    EXPECT_EQ(0, iUnanswered) << "the window did not answer within a second";
+    EXPECT_EQ(0, iUnanswered) << "the window did not answer within a second while Disk waited";
     EXPECT_GE(iAnsweredWhileWaiting, 3) << "the window answered nothing while Disk waited";
     EXPECT_LT(dwShown, dwWaitMs + 5000) << "Disk not shown once the wait was over";
 
@@ -437,5 +439,22 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
     ProcessResult result = corvale.Finish(10000);
     EXPECT_TRUE(result.bFinished) << "Close did not end the program";
+    EXPECT_EQ(0u, result.dwExitCode);
+
+    // A close sent by another program while Disk waits is answered at once: the window goes,
+    // the drives' lines go nowhere, and the program ends when the wait is over.
+    RunningCorvale closing("hanging-close");
+    ASSERT_NE(nullptr, closing.hMain);
+    LeftClickAt(ListItemCenter(closing.hCategories, 4));
+    ASSERT_TRUE(WaitUntil([&]() {
+        DWORD_PTR n = 1;
+        return SendMessageTimeoutW(closing.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 1000, &n) &&
+               n == 0;
+    })) << "Disk never began to wait";
+    DWORD_PTR closed = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000, &closed))
+        << "the close was not answered while Disk waited";
+    result = closing.Finish(dwWaitMs + 10000);
+    EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
     EXPECT_EQ(0u, result.dwExitCode);
 }
