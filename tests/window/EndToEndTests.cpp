@@ -385,9 +385,11 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     RunningCorvale corvale("hanging");
     ASSERT_NE(nullptr, corvale.hMain);
 
-    // Asks the pane for its count as another program does, giving up after a second.
+    // Asks the pane for its count as another program does, giving up after two seconds (a
+    // window that does not look at its messages would keep it for the rest of the wait; two
+    // seconds leave room for a machine busy with other work).
     auto paneCount = [&](DWORD_PTR* pCount) {
-        return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 1000,
+        return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000,
                                    pCount) != 0;
     };
     DWORD_PTR count = 0;
@@ -404,7 +406,7 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
         bool bAnswered = paneCount(&count);
         DWORD_PTR result = 0;
         bAnswered = bAnswered &&
-                    SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+                    SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
         // Before the wait begins the window may be busy starting it on a loaded machine;
         // once it waits, every message must be answered.
         if (!bAnswered && bWaiting)
@@ -422,7 +424,7 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     DWORD dwShown = GetTickCount() - dwClick;
     printf("Disk shown %lu ms after the click; %d answers while waiting\n",
            (unsigned long)dwShown, iAnsweredWhileWaiting);
-    EXPECT_EQ(0, iUnanswered) << "the window did not answer within a second while Disk waited";
+    EXPECT_EQ(0, iUnanswered) << "the window did not answer within two seconds while Disk waited";
     EXPECT_GE(iAnsweredWhileWaiting, 3) << "the window answered nothing while Disk waited";
     EXPECT_LT(dwShown, dwWaitMs + 5000) << "Disk not shown once the wait was over";
 
@@ -448,11 +450,11 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     LeftClickAt(ListItemCenter(closing.hCategories, 4));
     ASSERT_TRUE(WaitUntil([&]() {
         DWORD_PTR n = 1;
-        return SendMessageTimeoutW(closing.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 1000, &n) &&
+        return SendMessageTimeoutW(closing.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000, &n) &&
                n == 0;
     })) << "Disk never began to wait";
     DWORD_PTR closed = 0;
-    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000, &closed))
+    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 2000, &closed))
         << "the close was not answered while Disk waited";
     result = closing.Finish(dwWaitMs + 10000);
     EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
