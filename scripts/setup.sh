@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the two cross compilers (posix and win32 runtimes)
   googletest                                # GoogleTest sources, built with the cross compilers
   wine wine64 wine32:i386 fonts-wine        # Win32 for both builds (32-bit through multiarch)
+  python3-fusepy libfuse2 fuse              # FUSE volumes that do not answer, for the drive tests
   xvfb xauth xdotool imagemagick            # a display for windows, input and screenshots
 )
 missing=()

@@ -3,10 +3,10 @@
 #include "Disk.h"
 #include "InfoLine.h"
 #include "Sections.h"
+#include "Vextal_BackgroundCall.h"
 #include "Vextal_ByteSize.h"
 #include "Vextal_Format.h"
 
-#define LINE_BUFFER_SIZE 1024
 #define VOLUME_TEXT_SIZE 1024
 #define SIZE_TEXT_SIZE 64
 
@@ -44,40 +44,90 @@ static const VolumeFlagText VolumeFlags[] = {
 static void WriteSizeLine(BYTE toFile, HWND hList, const char* pszLabel, ULONGLONG ullBytes)
 {
     char szSize[SIZE_TEXT_SIZE];
-    char szLine[LINE_BUFFER_SIZE];
+    char szLine[LONG_LINE_SIZE];
     FormatByteSizeDefault((int64_t)ullBytes, szSize, sizeof(szSize));
     FormatText(szLine, sizeof(szLine), "\t\t Bytes %s %s", pszLabel, szSize);
     WriteInfoLine(hList, szLine, toFile);
 }
 
-static BOOL WriteVolumeInfo(BYTE toFile, HWND hList, const char* pszRoot, const DiskCalls& calls)
+// What one drive answers. It is asked on a thread of its own, in three steps: the type, then
+// (for drives that have a volume to show) the volume's facts, then its sizes. The thread
+// writes each answer before it counts the step as done, and the lines are made only from the
+// steps counted by then; the rest of the record may still be written by a late answer.
+enum DriveStep { STEP_TYPE = 1, STEP_FACTS, STEP_SIZES };
+
+struct DriveAnswers {
+    char szRoot[5];
+    DiskCalls calls;  // a copy: a late answer outlives the section's own
+    LONG volatile lStepsDone;
+    UINT uType;
+    BOOL bFactsRead;
+    char szLabel[VOLUME_TEXT_SIZE];
+    char szFileSystem[VOLUME_TEXT_SIZE];
+    DWORD dwSerial;
+    DWORD dwMaxComponent;
+    DWORD dwFlags;
+    BOOL bSizesRead;
+    ULARGE_INTEGER freeToCaller, total, totalFree;
+};
+
+static const DriveTypeText* FindDriveType(UINT uType)
 {
-    char szLine[LINE_BUFFER_SIZE];
-    char szLabel[VOLUME_TEXT_SIZE] = "";
-    char szFileSystem[VOLUME_TEXT_SIZE] = "";
-    DWORD dwSerial = 0;
-    DWORD dwMaxComponent = 0;
-    DWORD dwFlags = 0;
-    if (calls.pfnGetVolumeInformation(pszRoot, szLabel, sizeof(szLabel), &dwSerial,
-                                      &dwMaxComponent, &dwFlags, szFileSystem,
-                                      sizeof(szFileSystem))) {
-        szLabel[sizeof(szLabel) - 1] = '\0';
-        szFileSystem[sizeof(szFileSystem) - 1] = '\0';
+    for (const DriveTypeText& type : DriveTypes) {
+        if (type.uType == uType)
+            return &type;
+    }
+    return NULL;
+}
+
+// Removable, CD-ROM and unknown drives get their one line: asking an empty drive for its
+// volume would wait for media.
+static bool HasVolumeFacts(UINT uType)
+{
+    const DriveTypeText* pType = FindDriveType(uType);
+    return pType == NULL || pType->bVolumeFacts;
+}
+
+static void AskDrive(void* pRecord)
+{
+    DriveAnswers* a = (DriveAnswers*)pRecord;
+    a->uType = a->calls.pfnGetDriveType(a->szRoot);
+    InterlockedExchange(&a->lStepsDone, STEP_TYPE);
+    if (a->uType == DRIVE_NO_ROOT_DIR || !HasVolumeFacts(a->uType))
+        return;
+
+    a->bFactsRead = a->calls.pfnGetVolumeInformation(a->szRoot, a->szLabel, sizeof(a->szLabel),
+                                                     &a->dwSerial, &a->dwMaxComponent,
+                                                     &a->dwFlags, a->szFileSystem,
+                                                     sizeof(a->szFileSystem));
+    a->szLabel[sizeof(a->szLabel) - 1] = '\0';
+    a->szFileSystem[sizeof(a->szFileSystem) - 1] = '\0';
+    InterlockedExchange(&a->lStepsDone, STEP_FACTS);
+
+    a->bSizesRead = a->calls.pfnGetDiskFreeSpaceEx(a->szRoot, &a->freeToCaller, &a->total,
+                                                   &a->totalFree);
+    InterlockedExchange(&a->lStepsDone, STEP_SIZES);
+}
+
+static BOOL WriteVolumeInfo(BYTE toFile, HWND hList, const DriveAnswers& a, LONG lStepsDone)
+{
+    char szLine[LONG_LINE_SIZE];
+    if (lStepsDone >= STEP_FACTS && a.bFactsRead) {
         WriteInfoLine(hList, "\t Misc Volume Info:", toFile);
-        FormatText(szLine, sizeof(szLine), "\t\t Volume Name: %s", szLabel);
+        FormatText(szLine, sizeof(szLine), "\t\t Volume Name: %s", a.szLabel);
         WriteInfoLine(hList, szLine, toFile);
-        FormatText(szLine, sizeof(szLine), "\t\t File System: %s", szFileSystem);
+        FormatText(szLine, sizeof(szLine), "\t\t File System: %s", a.szFileSystem);
         WriteInfoLine(hList, szLine, toFile);
         // The serial number as Windows shows it: eight upper-case digits, split four and four.
         FormatText(szLine, sizeof(szLine), "\t\t Serial Number : %04X-%04X ",
-                   (unsigned)HIWORD(dwSerial), (unsigned)LOWORD(dwSerial));
+                   (unsigned)HIWORD(a.dwSerial), (unsigned)LOWORD(a.dwSerial));
         WriteInfoLine(hList, szLine, toFile);
-        FormatText(szLine, sizeof(szLine), "\t\t Max File Name Length: %d", (int)dwMaxComponent);
+        FormatText(szLine, sizeof(szLine), "\t\t Max File Name Length: %d", (int)a.dwMaxComponent);
         WriteInfoLine(hList, szLine, toFile);
         WriteInfoLine(hList, "", toFile);
         WriteInfoLine(hList, "\t Volume Flags:", toFile);
         for (const VolumeFlagText& flag : VolumeFlags) {
-            if (dwFlags & flag.dwFlag)
+            if (a.dwFlags & flag.dwFlag)
                 WriteInfoLine(hList, flag.pszLine, toFile);
         }
     } else {
@@ -85,14 +135,13 @@ static BOOL WriteVolumeInfo(BYTE toFile, HWND hList, const char* pszRoot, const 
     }
     WriteInfoLine(hList, "", toFile);
 
-    ULARGE_INTEGER freeToCaller, total, totalFree;
-    if (calls.pfnGetDiskFreeSpaceEx(pszRoot, &freeToCaller, &total, &totalFree)) {
+    if (lStepsDone >= STEP_SIZES && a.bSizesRead) {
         WriteInfoLine(hList, "\t Volume Size Info:", toFile);
-        WriteSizeLine(toFile, hList, "Total", total.QuadPart);
+        WriteSizeLine(toFile, hList, "Total", a.total.QuadPart);
         // Used is what the volume holds, whatever a quota leaves to this user.
-        WriteSizeLine(toFile, hList, "Used", total.QuadPart - totalFree.QuadPart);
-        WriteSizeLine(toFile, hList, "Free", totalFree.QuadPart);
-        WriteSizeLine(toFile, hList, "Quota", freeToCaller.QuadPart);
+        WriteSizeLine(toFile, hList, "Used", a.total.QuadPart - a.totalFree.QuadPart);
+        WriteSizeLine(toFile, hList, "Free", a.totalFree.QuadPart);
+        WriteSizeLine(toFile, hList, "Quota", a.freeToCaller.QuadPart);
     } else {
         WriteInfoLine(hList, "Disk Free Space Error", toFile);
     }
@@ -100,45 +149,80 @@ static BOOL WriteVolumeInfo(BYTE toFile, HWND hList, const char* pszRoot, const 
     return TRUE;
 }
 
+static void WriteDrive(BYTE toFile, HWND hList, const DriveAnswers& a)
+{
+    // Read once: the lines must agree with each other even if an answer comes meanwhile.
+    LONG lStepsDone = InterlockedCompareExchange((LONG volatile*)&a.lStepsDone, 0, 0);
+    // A drive whose type has not come in time is shown as one of a type this program does
+    // not know: no suffix, and its volume as one that cannot be read.
+    UINT uType = lStepsDone >= STEP_TYPE ? a.uType : (UINT)-1;
+    if (uType == DRIVE_NO_ROOT_DIR)
+        return;
+    const DriveTypeText* pType = FindDriveType(uType);
+    char szLine[LONG_LINE_SIZE];
+    FormatText(szLine, sizeof(szLine), "-Drive: %s%s", a.szRoot,
+               pType != NULL ? pType->pszSuffix : "");
+    WriteInfoLine(hList, szLine, toFile);
+    if (HasVolumeFacts(uType))
+        WriteVolumeInfo(toFile, hList, a, lStepsDone);
+}
+
+static void PrepareDrive(DriveAnswers* a, char cLetter, const DiskCalls& calls)
+{
+    FormatText(a->szRoot, sizeof(a->szRoot), "%c:\\", cLetter);
+    a->calls = calls;
+}
+
 BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
 {
-    char szLine[LINE_BUFFER_SIZE];
-    // A letter that the system does not list as a drive has no root folder, so its type is
-    // not asked: that call is the slow one (under Wine each asks the mount manager, about
-    // half a millisecond a letter). When the list cannot be had, every letter is asked.
+    // A letter that the system does not list as a drive has no root folder, so it is not
+    // asked: under Wine each type call asks the mount manager, about half a millisecond a
+    // letter. When the list cannot be had, every letter is asked.
     DWORD dwLetters = calls.pfnGetLogicalDrives();
     if (dwLetters == 0)
         dwLetters = ALL_DRIVE_LETTERS;
-    for (char cLetter = 'A'; cLetter <= 'Z'; cLetter++) {
-        if (!(dwLetters & (1UL << (cLetter - 'A'))))
-            continue;
-        char szRoot[5];
-        FormatText(szRoot, sizeof(szRoot), "%c:\\", cLetter);
-        UINT uType = calls.pfnGetDriveType(szRoot);
-        if (uType == DRIVE_NO_ROOT_DIR)
-            continue;
 
-        const char* pszSuffix = "";
-        bool bVolumeFacts = true;
-        for (const DriveTypeText& type : DriveTypes) {
-            if (type.uType == uType) {
-                pszSuffix = type.pszSuffix;
-                bVolumeFacts = type.bVolumeFacts;
-                break;
-            }
+    // Every drive is asked at once, each on a thread of its own, and all are waited for
+    // together: a volume on a server that has gone away holds its calls for the network's
+    // timeout, tens of seconds each, and several such drives cost one wait, not one each.
+    BackgroundCall* pDrives[26] = {};
+    for (int i = 0; i < 26; i++) {
+        if (!(dwLetters & (1UL << i)))
+            continue;
+        pDrives[i] = CreateBackgroundCall(AskDrive, sizeof(DriveAnswers));
+        if (pDrives[i] == NULL)
+            continue;
+        PrepareDrive((DriveAnswers*)BackgroundCallRecord(pDrives[i]), (char)('A' + i), calls);
+        StartBackgroundCall(pDrives[i]);
+    }
+    WaitForBackgroundCalls(pDrives, 26, calls.dwAnswerWaitMs);
+
+    for (int i = 0; i < 26; i++) {
+        if (!(dwLetters & (1UL << i)))
+            continue;
+        if (pDrives[i] != NULL) {
+            WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(pDrives[i]));
+            ReleaseBackgroundCall(pDrives[i]);
+        } else {
+            // No memory for a record of its own: this drive is asked here, however long
+            // that takes, rather than shown as unreadable.
+            DriveAnswers answers = {};
+            PrepareDrive(&answers, (char)('A' + i), calls);
+            AskDrive(&answers);
+            WriteDrive(toFile, hList, answers);
         }
-        FormatText(szLine, sizeof(szLine), "-Drive: %s%s", szRoot, pszSuffix);
-        WriteInfoLine(hList, szLine, toFile);
-        // Removable, CD-ROM and unknown drives get their one line: asking an empty drive
-        // for its volume would wait for media.
-        if (bVolumeFacts)
-            WriteVolumeInfo(toFile, hList, szRoot, calls);
     }
     return TRUE;
 }
 
+// Long enough for a live network share that must first reconnect (a second or two), far
+// shorter than the wait for a server that has gone away (the network's timeout, 20 seconds
+// and more, for every call), and under the five seconds after which Windows shows a window
+// that has not looked at its messages as not responding.
+#define DRIVE_ANSWER_WAIT_MS 4000
+
 const DiskCalls SystemDiskCalls = {GetDriveTypeA, GetVolumeInformationA, GetDiskFreeSpaceExA,
-                                   GetLogicalDrives};
+                                   GetLogicalDrives, DRIVE_ANSWER_WAIT_MS};
 
 BOOL WriteDriveInfo(BYTE toFile, HWND hList)
 {

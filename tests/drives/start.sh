@@ -10,6 +10,10 @@
 #   WINEPREFIX          the prefix to make; anything there is replaced
 #   DISPLAY             the Xvfb display of tests/wine/start.sh (":N")
 #   CORVALE_DRIVE_LIST  the drive list (tests/drives/drives.list describes its lines)
+# A type with "-hanging" after it (hd-hanging, network-hanging) makes a drive of that type
+# whose volume does not answer: its folder is a FUSE mount of hanging-volume.py whose calls
+# sleep CORVALE_HANG_SECONDS (default 60); such a line has no serial number or label (-).
+# stop.sh (or unmount-hanging.sh) takes those mounts away again.
 # To try a different set of drives, point CORVALE_DRIVE_LIST at another list; a second set in
 # the same test run also wants a WINEPREFIX of its own (a second start/stop pair of tests, as
 # drives_prefix in tests/CMakeLists.txt, with the drive test run under it).
@@ -19,6 +23,8 @@ set -eu
 [ -f "$MAIN_WINEPREFIX/system.reg" ] || { echo "no prefix at $MAIN_WINEPREFIX"; exit 1; }
 
 # A server left over from an earlier run must not keep the old prefix alive.
+here=$(dirname "$0")
+[ ! -d "$WINEPREFIX" ] || "$here/unmount-hanging.sh" "$WINEPREFIX"
 wine_copy_prefix "$MAIN_WINEPREFIX" "$WINEPREFIX"
 folders="$WINEPREFIX/test-drives"
 mkdir -p "$folders"
@@ -27,13 +33,24 @@ reg="$folders/drives.reg"
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n' >"$reg"
 while read -r letter type serial label; do
   case "$letter" in ''|'#'*) continue ;; esac
+  hanging=
+  case "$type" in *-hanging) hanging=1; type=${type%-hanging} ;; esac
   case "$type" in cdrom|floppy|network|hd) ;; *) echo "bad drive type: $type"; exit 1 ;; esac
   # C: holds the Windows folder and Z: (the root folder) the test programs: both must stay.
   case "$letter" in [a-bd-y]) ;; *) echo "drive letter $letter cannot be listed"; exit 1 ;; esac
   dir="$folders/$letter"
   mkdir -p "$dir"
-  [ "$serial" = "-" ] || printf '%s\n' "$serial" >"$dir/.windows-serial"
-  printf '%s\n' "$label" >"$dir/.windows-label"
+  if [ -n "$hanging" ]; then
+    # Debian's own python, which has python3-fusepy; as root, /dev/fuse needs no more.
+    setsid /usr/bin/python3 "$here/hanging-volume.py" "$dir" "${CORVALE_HANG_SECONDS:-60}" \
+      </dev/null >"$dir.hanging-log" 2>&1 &
+    echo $! >"$dir.hanging-pid"
+    for _ in $(seq 100); do mountpoint -q "$dir" && break; sleep 0.1; done
+    mountpoint -q "$dir" || { echo "hanging volume at $dir did not mount"; cat "$dir.hanging-log"; exit 1; }
+  else
+    [ "$serial" = "-" ] || printf '%s\n' "$serial" >"$dir/.windows-serial"
+    printf '%s\n' "$label" >"$dir/.windows-label"
+  fi
   rm -f "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"
   ln -s "$dir" "$WINEPREFIX/dosdevices/$letter:"
   printf '"%s:"="%s"\n' "$letter" "$type" >>"$reg"

@@ -1,6 +1,7 @@
 // The disk section fed through fake volume calls: drive types no test machine has (unknown,
 // RAM disk, values Windows does not define), any serial number and flags, volumes whose facts
-// or sizes cannot be read.
+// or sizes cannot be read, and volumes that do not answer in time. The section asks every
+// drive on a thread of its own, so the fakes are called from those threads.
 #include "Disk.h"
 #include "TestSupport.h"
 
@@ -14,6 +15,9 @@ typedef std::vector<std::string> Lines;
 
 static const ULONGLONG GB = 1ULL << 30;
 
+// Where a fake drive stops answering: never, or at one of its three calls.
+enum HangAt { HANG_NEVER, HANG_AT_TYPE, HANG_AT_FACTS, HANG_AT_SIZES };
+
 struct FakeVolume {
     UINT uType = DRIVE_FIXED;
     bool bVolumeOk = true;
@@ -25,26 +29,76 @@ struct FakeVolume {
     DWORD dwFlags = FILE_CASE_PRESERVED_NAMES;
     bool bSizesOk = true;
     ULONGLONG ullFreeToCaller = 3 * GB, ullTotal = 10 * GB, ullTotalFree = 3 * GB;
+    HangAt hangAt = HANG_NEVER;  // that call waits for FakeDisks::hRelease
+    DWORD dwDelayMs = 0;         // every call of this drive takes this long
 };
 
 struct FakeDisks {
     DWORD dwLetters = ALL_DRIVE_LETTERS;  // what GetLogicalDrives answers
     std::map<char, FakeVolume> volumes;  // every other letter has no root directory
-    std::vector<std::string> roots;      // every root text handed to any call, in order
+    std::vector<std::string> roots;      // every root text handed to any call
     std::string volumeAsked;             // letters whose volume was asked for
+    std::vector<DWORD> textSizes;        // the label and file system sizes handed in
 };
 static FakeDisks Fake;
 
+// The calls come from the section's threads: what they record is guarded.
+static CRITICAL_SECTION FakeLock;
+static const bool FakeLockReady = (InitializeCriticalSection(&FakeLock), true);
+
+// A fake that hangs waits on this event and then answers late, into the buffers it was given.
+// Before waiting it marks those buffers; a late answer that finds its mark gone, or a count of
+// late answers that never comes, means the memory was not its own any more.
+struct LateAnswers {
+    HANDLE hRelease = CreateEventA(NULL, TRUE, FALSE, NULL);
+    LONG volatile lWaiting = 0;
+    LONG volatile lAnswered = 0;
+    LONG volatile lMarksLost = 0;
+};
+static LateAnswers Late;
+
+static const char MARK[] = "still mine";
+
+static void HangUntilReleased(char* pszMarked, size_t cbMarked)
+{
+    size_t cbMark = std::min(cbMarked, sizeof(MARK));
+    memcpy(pszMarked, MARK, cbMark);
+    InterlockedIncrement(&Late.lWaiting);
+    WaitForSingleObject(Late.hRelease, INFINITE);
+    if (memcmp(pszMarked, MARK, cbMark) != 0)
+        InterlockedIncrement(&Late.lMarksLost);
+    memset(pszMarked, 'L', cbMarked);  // the late answer, written whole
+}
+
+static void LateAnswerDone()
+{
+    InterlockedIncrement(&Late.lAnswered);
+}
+
 static const FakeVolume* Find(LPCSTR pszRoot)
 {
+    EnterCriticalSection(&FakeLock);
     Fake.roots.push_back(pszRoot);
     auto it = Fake.volumes.find(pszRoot[0]);
-    return it == Fake.volumes.end() ? nullptr : &it->second;
+    const FakeVolume* pVolume = it == Fake.volumes.end() ? nullptr : &it->second;
+    LeaveCriticalSection(&FakeLock);
+    if (pVolume != nullptr && pVolume->dwDelayMs != 0)
+        Sleep(pVolume->dwDelayMs);
+    return pVolume;
 }
 
 static UINT WINAPI FakeGetDriveType(LPCSTR pszRoot)
 {
     const FakeVolume* pVolume = Find(pszRoot);
+    if (pVolume != nullptr && pVolume->hangAt == HANG_AT_TYPE) {
+        // The root text is the call's only memory here, and it is not the call's to write.
+        std::string root = pszRoot;
+        InterlockedIncrement(&Late.lWaiting);
+        WaitForSingleObject(Late.hRelease, INFINITE);
+        if (root != pszRoot)
+            InterlockedIncrement(&Late.lMarksLost);
+        LateAnswerDone();
+    }
     return pVolume == nullptr ? DRIVE_NO_ROOT_DIR : pVolume->uType;
 }
 
@@ -54,9 +108,18 @@ static BOOL WINAPI FakeGetVolumeInformation(LPCSTR pszRoot, LPSTR pszLabel, DWOR
                                             DWORD dwFileSystemSize)
 {
     const FakeVolume* pVolume = Find(pszRoot);
+    EnterCriticalSection(&FakeLock);
     Fake.volumeAsked += pszRoot[0];
-    EXPECT_EQ(1024u, dwLabelSize);
-    EXPECT_EQ(1024u, dwFileSystemSize);
+    Fake.textSizes.push_back(dwLabelSize);
+    Fake.textSizes.push_back(dwFileSystemSize);
+    LeaveCriticalSection(&FakeLock);
+    if (pVolume != nullptr && pVolume->hangAt == HANG_AT_FACTS) {
+        HangUntilReleased(pszLabel, dwLabelSize);
+        memset(pszFileSystem, 'F', dwFileSystemSize);
+        *pdwSerial = *pdwMaxComponent = *pdwFlags = 0xFFFFFFFF;
+        LateAnswerDone();
+        return TRUE;
+    }
     if (pVolume == nullptr || !pVolume->bVolumeOk)
         return FALSE;
     if (pVolume->bFillLabel)
@@ -74,6 +137,12 @@ static BOOL WINAPI FakeGetDiskFreeSpaceEx(LPCSTR pszRoot, PULARGE_INTEGER pFreeT
                                           PULARGE_INTEGER pTotal, PULARGE_INTEGER pTotalFree)
 {
     const FakeVolume* pVolume = Find(pszRoot);
+    if (pVolume != nullptr && pVolume->hangAt == HANG_AT_SIZES) {
+        HangUntilReleased((char*)pTotal, sizeof(*pTotal));
+        pFreeToCaller->QuadPart = pTotalFree->QuadPart = ~0ULL;
+        LateAnswerDone();
+        return TRUE;
+    }
     if (pVolume == nullptr || !pVolume->bSizesOk)
         return FALSE;
     pFreeToCaller->QuadPart = pVolume->ullFreeToCaller;
@@ -87,15 +156,20 @@ static DWORD WINAPI FakeGetLogicalDrives()
     return Fake.dwLetters;
 }
 
+// Fakes that answer at once get all the time they could want.
 static const DiskCalls FakeCalls = {FakeGetDriveType, FakeGetVolumeInformation,
-                                    FakeGetDiskFreeSpaceEx, FakeGetLogicalDrives};
+                                    FakeGetDiskFreeSpaceEx, FakeGetLogicalDrives, 30000};
 
-static Lines RunDiskSection()
+static Lines RunDiskSection(const DiskCalls& calls = FakeCalls)
 {
     Fake.roots.clear();
     Fake.volumeAsked.clear();
+    Fake.textSizes.clear();
     TestListBox box;
-    EXPECT_TRUE(WriteDriveInfoWith(FALSE, box.hList, FakeCalls));
+    EXPECT_TRUE(WriteDriveInfoWith(FALSE, box.hList, calls));
+    // Both texts are asked for with their whole buffers.
+    for (DWORD dwSize : Fake.textSizes)
+        EXPECT_EQ(1024u, dwSize);
     return ListBoxItems(box.hList);
 }
 
@@ -137,6 +211,7 @@ TEST(DiskSection, EveryDriveTypeInLetterOrder)
     EXPECT_EQ(expected, RunDiskSection());
     // Removable, CD-ROM and unknown drives are never asked for their volume (an empty drive
     // would make the system wait for media).
+    std::sort(Fake.volumeAsked.begin(), Fake.volumeAsked.end());
     EXPECT_EQ("CFGRZ", Fake.volumeAsked);
     // Every letter is tried, each with its root text.
     ASSERT_GE(Fake.roots.size(), 26u);
@@ -165,6 +240,7 @@ TEST(DiskSection, OnlyLettersTheSystemListsAreAsked)
     EXPECT_EQ(JoinLines({{"-Drive: C:\\ (Fixed Disk)"}, DefaultVolumeLines,
                     {"-Drive: R:\\ (Removable Media)"}}),
               RunDiskSection());
+    std::sort(Fake.roots.begin(), Fake.roots.end());
     EXPECT_EQ((Lines{"C:\\", "C:\\", "C:\\", "R:\\"}), Fake.roots);
 
     // No list at all (the call failed): every letter is asked.
@@ -295,4 +371,87 @@ TEST(DiskSection, LongAndUnterminatedTextsAreCut)
               labels);
     EXPECT_EQ((Lines{"\t\t File System: ", "\t\t File System: NTFS", "\t\t File System: NTFS"}),
               systems);
+}
+
+TEST(DiskSection, DrivesThatDoNotAnswerInTimeShareOneWait)
+{
+    // Six drives that never answer in time, at each of their three calls, beside drives that
+    // answer at once or slowly but in time. Waiting for each in turn would take six times the
+    // wait; one wait for all takes it once.
+    const DWORD dwWaitMs = 1500;
+    Fake = FakeDisks();
+    Fake.volumes['C'];
+    Fake.volumes['D'].hangAt = HANG_AT_TYPE;
+    Fake.volumes['E'].hangAt = HANG_AT_FACTS;
+    Fake.volumes['F'].hangAt = HANG_AT_SIZES;
+    Fake.volumes['F'].uType = DRIVE_REMOTE;
+    Fake.volumes['G'].uType = DRIVE_RAMDISK;
+    Fake.volumes['G'].dwDelayMs = 300;  // three calls: 900 ms in all
+    Fake.volumes['H'].hangAt = HANG_AT_TYPE;
+    Fake.volumes['H'].uType = DRIVE_CDROM;
+    Fake.volumes['P'].hangAt = HANG_AT_FACTS;
+    Fake.volumes['P'].uType = DRIVE_REMOTE;
+    Fake.volumes['Q'].uType = DRIVE_REMOVABLE;
+    Fake.volumes['Z'].hangAt = HANG_AT_TYPE;
+    Late.lWaiting = Late.lAnswered = Late.lMarksLost = 0;
+    ResetEvent(Late.hRelease);
+    const LONG lHanging = 6;
+
+    DiskCalls calls = FakeCalls;
+    calls.dwAnswerWaitMs = dwWaitMs;
+    DWORD dwStart = GetTickCount();
+    Lines lines = RunDiskSection(calls);
+    DWORD dwTook = GetTickCount() - dwStart;
+
+    const Lines unreadable = {"Volume Information Error", "", "Disk Free Space Error", ""};
+    Lines expected = JoinLines({
+        {"-Drive: C:\\ (Fixed Disk)"}, DefaultVolumeLines,
+        // A type that did not come is no type the report knows: no suffix, volume unreadable.
+        {"-Drive: D:\\"}, unreadable,
+        {"-Drive: E:\\ (Fixed Disk)"}, unreadable,
+        // The facts came in time; the sizes did not.
+        {"-Drive: F:\\ (Network Drive)"},
+        Lines(DefaultVolumeLines.begin(), DefaultVolumeLines.end() - 6),
+        {"Disk Free Space Error", ""},
+        {"-Drive: G:\\ (RAM disk)"}, DefaultVolumeLines,
+        {"-Drive: H:\\"}, unreadable,
+        {"-Drive: P:\\ (Network Drive)"}, unreadable,
+        {"-Drive: Q:\\ (Removable Media)"},
+        {"-Drive: Z:\\"}, unreadable,
+    });
+    EXPECT_EQ(expected, lines);
+    EXPECT_EQ(lHanging, Late.lWaiting);
+    EXPECT_GE(dwTook + 50, dwWaitMs) << "gave up before the wait was over";
+    EXPECT_LT(dwTook, dwWaitMs + 2000) << "the drives were not waited for together";
+
+    // The section is done and has let go of its drives. Memory of the records' size is
+    // handed out and filled, so that a record freed too early would be given to someone
+    // else; then the late answers come and write into their buffers.
+    std::vector<std::vector<char>> others;
+    for (int i = 0; i < 64; i++)
+        others.emplace_back(1900 + 8 * i, 'o');
+    std::vector<void*> heapBlocks;
+    for (int i = 0; i < 64; i++) {
+        SIZE_T cb = 2000 + 8 * i;
+        void* p = HeapAlloc(GetProcessHeap(), 0, cb);
+        memset(p, 'h', cb);
+        heapBlocks.push_back(p);
+    }
+    SetEvent(Late.hRelease);
+    for (int i = 0; i < 500 && Late.lAnswered < lHanging; i++)
+        Sleep(10);
+    EXPECT_EQ(lHanging, Late.lAnswered) << "the late answers never came";
+    EXPECT_EQ(0, Late.lMarksLost) << "a late answer found its buffer changed by someone else";
+    Sleep(200);  // the threads end and free their records
+    for (void* p : heapBlocks) {
+        SIZE_T cb = HeapSize(GetProcessHeap(), 0, p);
+        EXPECT_EQ(std::string::npos,
+                  std::string((const char*)p, std::min<SIZE_T>(cb, 2000)).find_first_not_of('h'))
+            << "a late answer wrote into memory handed out after the section";
+        HeapFree(GetProcessHeap(), 0, p);
+    }
+    for (const std::vector<char>& other : others)
+        EXPECT_EQ(other.end(), std::find_if(other.begin(), other.end(),
+                                            [](char c) { return c != 'o'; }));
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, NULL));
 }

@@ -2,6 +2,7 @@
 // "Miscellaneous" blocks of its file, to the byte, against what this test asks the same
 // system itself. The environment is shaped with explicit environment blocks; the drives of
 // the drive prefix (tests/drives) by that prefix's own drive list.
+#include "Disk.h"
 #include "TestSupport.h"
 #include "Vextal_ByteSize.h"
 
@@ -219,12 +220,26 @@ static std::string SerialText(DWORD dwSerial)
     return Format("%04X-%04X", (unsigned)(dwSerial >> 16), (unsigned)(dwSerial & 0xFFFF));
 }
 
-// The Disk block as this process sees the drives now, with the driver's blank lines.
-static Lines ExpectedDiskBlock()
+// What a drive whose volume does not answer in time looks like: under Wine its type waits on
+// the volume too, so the drive line has no type.
+static Lines HangingDriveLines(char cLetter)
+{
+    return {std::string("-Drive: ") + cLetter + ":\\", "Volume Information Error", "",
+            "Disk Free Space Error", ""};
+}
+
+// The Disk block as this process sees the drives now, with the driver's blank lines. The
+// drives named in hanging are not asked (they would keep this test waiting too).
+static Lines ExpectedDiskBlock(const std::string& hanging = "")
 {
     Lines lines = {""};
     for (char cLetter = 'A'; cLetter <= 'Z'; cLetter++) {
         std::string root = std::string(1, cLetter) + ":\\";
+        if (hanging.find(cLetter) != std::string::npos) {
+            Lines drive = HangingDriveLines(cLetter);
+            lines.insert(lines.end(), drive.begin(), drive.end());
+            continue;
+        }
         UINT uType = GetDriveTypeA(root.c_str());
         if (uType == DRIVE_NO_ROOT_DIR)
             continue;
@@ -277,15 +292,15 @@ static Lines ExpectedDiskBlock()
 // just before or just after the run; when the disk changed in between, the run is repeated.
 // Other tests copy and remove whole Wine prefixes for seconds at a time, so it waits a little
 // between tries and gives them a few seconds to settle.
-static Lines ExpectDiskBlockOfRun(const std::string& dir)
+static Lines ExpectDiskBlockOfRun(const std::string& dir, const std::string& hanging = "")
 {
     Lines actual, before, after;
     for (int iTry = 0; iTry < 20; iTry++) {
         if (iTry > 0)
             Sleep(250);
-        before = ExpectedDiskBlock();
+        before = ExpectedDiskBlock(hanging);
         actual = ReportCategoryLines(RunReport(dir), "Disk");
-        after = ExpectedDiskBlock();
+        after = ExpectedDiskBlock(hanging);
         if (actual == before || actual == after)
             return actual;
     }
@@ -403,4 +418,36 @@ TEST(DriveLetters, ListedDrivesToTheByte)
                       it[4]);
         }
     }
+}
+
+// ---- Drives that do not answer -----------------------------------------------------------
+// Runs only in the prefixes with hanging volumes that tests/drives/start.sh makes from
+// tests/drives/hanging-*.list; CORVALE_HANGING_DRIVES names their letters.
+
+TEST(HangingDrives, ReportModeWaitsOnceAndWritesEveryOtherDriveToTheByte)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    std::string hanging = szHanging;
+    std::string dir = MakeTempDir("hanging-drives");
+
+    DWORD dwStart = GetTickCount();
+    std::string content = RunReport(dir);
+    DWORD dwTook = GetTickCount() - dwStart;
+    printf("report mode with hanging drives %s: %lu ms\n", hanging.c_str(), (unsigned long)dwTook);
+    // The one wait for the drives and a report's own time, with room to spare. The volumes
+    // sleep a minute on every call: waiting for them, or for each drive in turn, is far over.
+    ASSERT_LT(dwTook, SystemDiskCalls.dwAnswerWaitMs + 3500) << hanging;
+    ExpectReportFrame(content);
+
+    Lines disk = ReportCategoryLines(content, "Disk");
+    for (char cLetter : hanging) {
+        Lines expected = HangingDriveLines(cLetter);
+        auto it = std::search(disk.begin(), disk.end(), expected.begin(), expected.end());
+        EXPECT_NE(disk.end(), it) << cLetter << ": written as a drive that cannot be read";
+    }
+    // Every other drive as this process sees it, to the byte; the rest of the report whole.
+    Lines expected = ExpectDiskBlockOfRun(dir, hanging);
+    EXPECT_GT(expected.size(), 20u);
 }

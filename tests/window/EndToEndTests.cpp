@@ -1,12 +1,14 @@
 // Window mode end to end: the real Corvale.exe started without a file name, its window found
 // and used with real mouse clicks and key strokes (SendInput), the report pane read from
 // outside, and the way it ends seen in its exit code.
+#include "Disk.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string.h>
 
 namespace {
@@ -106,12 +108,16 @@ public:
         return !pane.empty() && pane.back() == "-- marker --";
     }
 
-    // A real click on a category; waits until the pane has changed.
+    // A real click on a category; waits until the pane shows other lines. It is empty
+    // meanwhile: Disk leaves it so while it waits for the drives, answering all the while.
     bool ClickCategory(int iItem)
     {
         std::vector<std::string> before = Pane();
         LeftClickAt(ListItemCenter(hCategories, iItem));
-        return WaitUntil([&]() { return Selected() == iItem && Pane() != before; });
+        return WaitUntil([&]() {
+            std::vector<std::string> now = Pane();
+            return Selected() == iItem && !now.empty() && now != before;
+        });
     }
 
     // Opens the menu bar's first menu (File) with a click and waits for its drop-down, which
@@ -430,4 +436,94 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
 
     PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
+}
+
+// A drive whose volume does not answer (the prefix with a hanging volume that
+// tests/drives/start.sh makes from tests/drives/hanging-one.list; CORVALE_HANGING_DRIVES names
+// its letter): choosing Disk shows the pane once the drives' wait is over, the window answers
+// other programs all the while, and Close ends the program although the volume's calls are
+// still stuck.
+TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    RunningCorvale corvale("hanging");
+    ASSERT_NE(nullptr, corvale.hMain);
+
+    // Asks the pane for its count as another program does, giving up after two seconds (a
+    // window that does not look at its messages would keep it for the rest of the wait; two
+    // seconds leave room for a machine busy with other work).
+    auto paneCount = [&](DWORD_PTR* pCount) {
+        return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000,
+                                   pCount) != 0;
+    };
+    DWORD_PTR count = 0;
+    ASSERT_TRUE(paneCount(&count));
+    ASSERT_GT(count, 0u) << "General shown at start";
+
+    DWORD dwClick = GetTickCount();
+    LeftClickAt(ListItemCenter(corvale.hCategories, 4));
+    // The pane is emptied when Disk begins; from then until its lines come the drives are
+    // waited for, and every message sent meanwhile must be answered at once.
+    int iAnsweredWhileWaiting = 0, iUnanswered = 0;
+    bool bWaiting = false;
+    for (;;) {
+        bool bAnswered = paneCount(&count);
+        DWORD_PTR result = 0;
+        bAnswered = bAnswered &&
+                    SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
+        // Before the wait begins the window may be busy starting it on a loaded machine;
+        // once it waits, every message must be answered.
+        if (!bAnswered && bWaiting)
+            iUnanswered++;
+        else if (bAnswered && count == 0)
+            bWaiting = true;
+        if (bWaiting && bAnswered && count > 0)
+            break;
+        if (bWaiting && bAnswered)
+            iAnsweredWhileWaiting++;
+        if (GetTickCount() - dwClick > dwWaitMs + 15000)
+            break;
+        Sleep(100);
+    }
+    DWORD dwShown = GetTickCount() - dwClick;
+    printf("Disk shown %lu ms after the click; %d answers while waiting\n",
+           (unsigned long)dwShown, iAnsweredWhileWaiting);
+    EXPECT_EQ(0, iUnanswered) << "the window did not answer within two seconds while Disk waited";
+    EXPECT_GE(iAnsweredWhileWaiting, 3) << "the window answered nothing while Disk waited";
+    EXPECT_LT(dwShown, dwWaitMs + 5000) << "Disk not shown once the wait was over";
+
+    std::vector<std::string> pane = corvale.Pane();
+    std::vector<std::string> hangingLines = {std::string("-Drive: ") + szHanging[0] + ":\\",
+                                             "Volume Information Error", "",
+                                             "Disk Free Space Error", ""};
+    EXPECT_NE(pane.end(), std::search(pane.begin(), pane.end(), hangingLines.begin(),
+                                      hangingLines.end()))
+        << "the hanging drive written as one that cannot be read";
+    EXPECT_NE(pane.end(), std::find(pane.begin(), pane.end(), "\t\t Volume Name: Data Volume"))
+        << "the drives that answer written in full";
+
+    LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
+    ProcessResult result = corvale.Finish(10000);
+    EXPECT_TRUE(result.bFinished) << "Close did not end the program";
+    EXPECT_EQ(0u, result.dwExitCode);
+
+    // A close sent by another program while Disk waits is answered at once: the window goes,
+    // the drives' lines go nowhere, and the program ends when the wait is over.
+    RunningCorvale closing("hanging-close");
+    ASSERT_NE(nullptr, closing.hMain);
+    LeftClickAt(ListItemCenter(closing.hCategories, 4));
+    ASSERT_TRUE(WaitUntil([&]() {
+        DWORD_PTR n = 1;
+        return SendMessageTimeoutW(closing.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000, &n) &&
+               n == 0;
+    })) << "Disk never began to wait";
+    DWORD_PTR closed = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 2000, &closed))
+        << "the close was not answered while Disk waited";
+    result = closing.Finish(dwWaitMs + 10000);
+    EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
+    EXPECT_EQ(0u, result.dwExitCode);
 }

@@ -1,0 +1,41 @@
+// Vextal_BackgroundCall: calls that may not come back in good time (a volume on a server that
+// has gone away keeps its caller waiting for the network's timeout) made on threads of their
+// own. The caller starts them all, waits once for all of them together, and takes the answers
+// that came; a call still running then is left behind and frees its own memory when it ends.
+//
+// Each call works on a record of the caller's shape that lives on the heap and belongs to the
+// call and the caller together: whichever lets go last frees it, so a late answer never
+// writes into memory that is no longer its record.
+#pragma once
+
+#include <windows.h>
+
+// The work of one call: reads its question from the record and writes its answer there.
+typedef void (*BackgroundRoutine)(void* pRecord);
+
+struct BackgroundCall;
+
+// A call of pfnRoutine on a zero-filled record of cbRecord bytes; null when there is no memory.
+BackgroundCall* CreateBackgroundCall(BackgroundRoutine pfnRoutine, size_t cbRecord);
+
+// The call's record: fill in the question before the start; after it, read only what the
+// routine has said it is done with (BackgroundCallAnswered, or the routine's own marks).
+void* BackgroundCallRecord(BackgroundCall* pCall);
+
+// Starts the routine on a thread of its own. When no thread can be had, the routine runs here
+// and now: a slow answer is better than a false "cannot be read".
+void StartBackgroundCall(BackgroundCall* pCall);
+
+// Waits until every call has answered or dwTimeoutMs have passed since the wait began: one
+// deadline for all of them, however many do not answer. Meanwhile this thread still answers
+// messages that other threads and programs send to its windows and repaints them, but takes
+// no input: nothing the user does runs in the middle of the caller's work. Null entries are
+// skipped.
+void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs);
+
+// TRUE once the routine has returned; the record then holds its whole answer.
+BOOL BackgroundCallAnswered(BackgroundCall* pCall);
+
+// The caller lets go of the call; it must not touch the record afterwards. A call that is
+// still running keeps its record until it ends. Null is ignored.
+void ReleaseBackgroundCall(BackgroundCall* pCall);

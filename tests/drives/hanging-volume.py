@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+# A volume that does not answer: a FUSE file system whose root is an empty folder, but whose
+# statfs and folder listing each sleep before answering, as a share on a server that went away
+# keeps a call waiting for the network's timeout.
+#
+# Only the programs' own calls wait. The wine server itself asks a volume's statfs when a file
+# on it is first opened (to learn whether its device is removable), and while it waits every
+# process of the prefix waits with it: the whole machine would stand still, which a dead share
+# never does to Windows, whose kernel does not ask the server. Wine's device host (mount
+# manager) is answered at once for the same reason.
+#
+# Usage (as root; run by Debian's own /usr/bin/python3, which has python3-fusepy):
+#   hanging-volume.py MOUNTPOINT SECONDS
+# Runs in the foreground until unmounted (fusermount -u -z MOUNTPOINT) or killed.
+import errno
+import stat
+import sys
+import time
+
+import fusepy
+from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
+
+# Processes (by /proc/PID/comm) that stand for the Windows kernel and are answered at once.
+KERNEL_PROCESSES = ('wineserver', 'wineserver64', 'winedevice.exe')
+
+
+def asker():
+    pid = fuse_get_context()[2]
+    try:
+        with open('/proc/%d/comm' % pid) as comm:
+            return comm.read().strip()
+    except OSError:
+        return '?'
+
+
+class HangingVolume(Operations):
+    def __init__(self, seconds):
+        self.seconds = seconds
+        self.started = time.time()
+
+    def getattr(self, path, fh=None):
+        if path != '/':
+            raise FuseOSError(errno.ENOENT)
+        return {'st_mode': stat.S_IFDIR | 0o755, 'st_nlink': 2, 'st_size': 0,
+                'st_atime': self.started, 'st_mtime': self.started, 'st_ctime': self.started}
+
+    def hang(self, call):
+        who = asker()
+        waits = who not in KERNEL_PROCESSES
+        print('%s from %s%s' % (call, who, ', waits' if waits else ''), flush=True)
+        # A call whose caller is killed is given up, as Windows cancels the network request of
+        # a thread that ends: else the dying process could not end before the sleep is over.
+        # (With -o intr the kernel tells of the signal, and fuse_interrupted() sees it.)
+        end = time.time() + (self.seconds if waits else 0)
+        while time.time() < end:
+            if fusepy._libfuse.fuse_interrupted():
+                print('%s from %s given up' % (call, who), flush=True)
+                raise FuseOSError(errno.EINTR)
+            time.sleep(0.05)
+
+    def readdir(self, path, fh):
+        self.hang('readdir')
+        return ['.', '..']
+
+    def statfs(self, path):
+        self.hang('statfs')
+        return {'f_bsize': 4096, 'f_frsize': 4096, 'f_blocks': 1024, 'f_bfree': 512,
+                'f_bavail': 512, 'f_namemax': 255}
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 3:
+        sys.exit('usage: hanging-volume.py MOUNTPOINT SECONDS')
+    FUSE(HangingVolume(float(sys.argv[2])), sys.argv[1], foreground=True, nothreads=False,
+         intr=True)
