@@ -258,10 +258,13 @@ TEST(WindowModeEndToEnd, KeysShowEveryCategory)
         CategoryLines report = ReportModeLines(corvale.dir, Categories[step.iExpected], [&]() {
             corvale.AddMarker();
             PressKey(step.wVk);
+            // The pane is emptied first and filled once the category's facts are in.
             bShown = WaitUntil([&]() {
-                return corvale.Selected() == step.iExpected && !corvale.HasMarker();
+                if (corvale.Selected() != step.iExpected || corvale.HasMarker())
+                    return false;
+                pane = corvale.Pane();
+                return !pane.empty();
             });
-            pane = corvale.Pane();
         });
         ASSERT_TRUE(bShown) << "selected " << corvale.Selected() << ", pane refilled "
                             << !corvale.HasMarker();
