@@ -430,7 +430,8 @@ TEST(HangingDrives, ReportModeWaitsOnceAndWritesEveryOtherDriveToTheByte)
     if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
         GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
     std::string hanging = szHanging;
-    std::string dir = MakeTempDir("hanging-drives");
+    // Runs with other drive sets (and the shipped program) may go on at the same time.
+    std::string dir = MakeTempDir("hanging-drives-" + std::to_string(GetCurrentProcessId()));
 
     DWORD dwStart = GetTickCount();
     std::string content = RunReport(dir);

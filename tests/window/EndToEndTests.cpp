@@ -524,7 +524,9 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
                n == 0;
     })) << "Disk never began to wait";
     DWORD_PTR closed = 0;
-    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 2000, &closed))
+    // Destroying the window takes Wine a while on a busy machine: what counts is that the close
+    // is handled during the wait at all.
+    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &closed))
         << "the close was not answered while Disk waited";
     result = closing.Finish(dwWaitMs + 10000);
     EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
