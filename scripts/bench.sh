@@ -68,9 +68,12 @@ for arch in x86_64 i686; do
       a, l, c / 1000, m / 1000, ratio, (ratio <= 1.15) ? "met" : "MISSED" }'
 done
 echo
+# A missed goal makes the exit code 1, after every benchmark has run.
+status=0
 wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt' \
-  2> >(grep -v 'volume label' >&2)
+  2> >(grep -v 'volume label' >&2) || status=1
 
 # corvale-merge: 10,000 reports merged into one table (native build, one core; goal < 2 s).
 echo
-"$root/scripts/bench-merge.sh"
+"$root/scripts/bench-merge.sh" || status=1
+exit $status

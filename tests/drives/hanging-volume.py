@@ -3,11 +3,12 @@
 # statfs and folder listing each sleep before answering, as a share on a server that went away
 # keeps a call waiting for the network's timeout.
 #
-# Only the programs' own calls wait. The wine server itself asks a volume's statfs when a file
-# on it is first opened (to learn whether its device is removable), and while it waits every
-# process of the prefix waits with it: the whole machine would stand still, which a dead share
-# never does to Windows, whose kernel does not ask the server. Wine's device host (mount
-# manager) is answered at once for the same reason.
+# Only the calls of the program under test (Corvale.exe) wait. Wine's own processes ask too:
+# the wine server asks a volume's statfs when a file on it is first opened (to learn whether
+# its device is removable), the device host (mount manager) and the desktop may look at the
+# drives, and while one of them waits, every process of the prefix can wait with it. The whole
+# machine would stand still, which a dead share never does to Windows, whose kernel does not
+# ask through them; so everyone else is answered at once.
 #
 # Usage (as root; run by Debian's own /usr/bin/python3, which has python3-fusepy):
 #   hanging-volume.py MOUNTPOINT SECONDS
@@ -20,8 +21,9 @@ import time
 import fusepy
 from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 
-# Processes (by /proc/PID/comm) that stand for the Windows kernel and are answered at once.
-KERNEL_PROCESSES = ('wineserver', 'wineserver64', 'winedevice.exe')
+# The processes (by /proc/PID/comm) whose calls wait: the program under test, in its test
+# build and as shipped.
+WAITING_PROCESSES = ('Corvale.exe',)
 
 
 def asker():
@@ -46,7 +48,7 @@ class HangingVolume(Operations):
 
     def hang(self, call):
         who = asker()
-        waits = who not in KERNEL_PROCESSES
+        waits = who in WAITING_PROCESSES
         print('%s from %s%s' % (call, who, ', waits' if waits else ''), flush=True)
         # A call whose caller is killed is given up, as Windows cancels the network request of
         # a thread that ends: else the dying process could not end before the sleep is over.
