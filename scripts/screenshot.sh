@@ -1,7 +1,7 @@
 #!/bin/bash
 # Takes a picture of Corvale's main window as it opens (the "General" category shown) and
 # writes it as a PNG. Runs Corvale.exe in window mode under Wine, finds its window, captures
-# it with ImageMagick's import, then closes it with Alt+F4.
+# it with ImageMagick's import, then closes it as Close would (taskkill sends WM_CLOSE).
 # Usage: scripts/screenshot.sh [OUT.png] [Corvale.exe]
 #   defaults: build/screenshots/main-window.png and build/x86_64/bin/Corvale.exe
 # DISPLAY and WINEPREFIX are used when set (the tests' display and prefix); otherwise the
@@ -13,7 +13,11 @@ exe=${2:-build/x86_64/bin/Corvale.exe}
 . scripts/wine-env.sh
 wine_skip_unless_runnable "$exe"
 xvfb_pid=
-cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
+cleanup() {
+  # The display goes away with us: so does the server that drew on it.
+  [ -z "$xvfb_pid" ] || { wineserver -k 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; } || true
+  [ -z "${log:-}" ] || rm -f "$log"
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb :95 -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
@@ -35,19 +39,29 @@ fi
 wine reg add 'HKCU\Software\Wine\AppDefaults\Corvale.exe\X11 Driver' /v Managed /d N /f \
   </dev/null >/dev/null 2>&1
 
-wine_run "$exe" </dev/null >/dev/null 2>&1 &
+log=$(mktemp)
+wine_run "$exe" </dev/null >"$log" 2>&1 &
 pid=$!
 id=
 for _ in $(seq 200); do
   id=$(xdotool search --name '^Corvale$' 2>/dev/null | head -1) && [ -n "$id" ] && break
   sleep 0.1
 done
-[ -n "$id" ] || { echo "FAIL: no Corvale window"; kill "$pid" 2>/dev/null; exit 1; }
+if [ -z "$id" ]; then
+  echo "FAIL: no Corvale window"
+  kill -0 "$pid" 2>/dev/null && echo "(the program is still running)" || echo "(the program has ended)"
+  xdotool search --name . getwindowname %@ 2>/dev/null | sort | uniq -c | head -20
+  cat "$log"
+  kill "$pid" 2>/dev/null
+  exit 1
+fi
 sleep 1  # let it paint
 mkdir -p "$(dirname "$out")"
 import -window "$id" "$out"
 
-xdotool key --window "$id" alt+F4 2>/dev/null || true
+# Not with Alt+F4: the window is gone before the Alt key comes up, so Wine never sees it
+# released, and every later program of the prefix would run with Alt held down.
+wine taskkill /im "$(basename "$exe")" </dev/null >/dev/null 2>&1 || true
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
 wait "$pid" 2>/dev/null || true

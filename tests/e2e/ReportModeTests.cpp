@@ -32,7 +32,7 @@ TEST(ReportMode, CommandLineCases)
         SCOPED_TRACE(c.pszName);
         std::string before;
         ProcessResult result = RunProcess(c.cmdLine, dir.c_str(), nullptr, 30000);
-        ASSERT_TRUE(result.bStarted);
+        ASSERT_TRUE(result.bStarted) << "CreateProcessA error " << result.dwStartError;
         // A message box would keep the process waiting: it must end on its own.
         ASSERT_TRUE(result.bFinished);
         EXPECT_EQ(c.dwExit, result.dwExitCode);

@@ -24,7 +24,12 @@ static std::string RunReport(const std::string& dir, const std::string* pEnv = n
     ProcessResult result =
         RunReport("report.txt", dir, &content, pEnv != nullptr ? pEnv->c_str() : nullptr);
     EXPECT_TRUE(result.bFinished);
-    EXPECT_EQ(0u, result.dwExitCode);
+    // What the failed run left in its folder tells where it stopped: nothing, a new file
+    // not yet put in place, or the report itself.
+    std::string left;
+    for (const std::string& name : FolderEntries(dir))
+        left += " " + name;
+    EXPECT_EQ(0u, result.dwExitCode) << "left in " << dir << ":" << left;
     EXPECT_FALSE(content.empty()) << dir << "\\report.txt";
     return content;
 }

@@ -93,7 +93,8 @@ HANDLE StartProcess(const std::string& cmdLine, DWORD* pdwPid, const char* pszCu
 
 ProcessResult FinishProcess(HANDLE hProcess, DWORD dwTimeoutMs)
 {
-    ProcessResult result = {hProcess != NULL, false, 0xFFFFFFFF};
+    ProcessResult result = {hProcess != NULL, false, 0xFFFFFFFF,
+                            hProcess != NULL ? 0 : GetLastError()};
     if (hProcess == NULL)
         return result;
     if (WaitForSingleObject(hProcess, dwTimeoutMs) == WAIT_OBJECT_0) {
@@ -278,13 +279,31 @@ std::string RemoteWindowText(HWND hWnd)
 
 std::vector<std::string> RemoteListBoxItems(HWND hList)
 {
+    // The other program goes on between our messages: it may refill the list after we asked
+    // an item's length and before we ask its text, and LB_GETTEXT writes the whole text
+    // whatever room we have. So the room is far more than any line the program writes, and a
+    // text longer than the length asked just before, or a count that changed meanwhile, means
+    // the list moved under us: it is read again.
+    const size_t cchRoom = 32768;
+    std::vector<wchar_t> buf(cchRoom + 1, L'\0');
     std::vector<std::string> items;
-    int iCount = (int)SendMessageW(hList, LB_GETCOUNT, 0, 0);
-    for (int i = 0; i < iCount; i++) {
-        int iLen = (int)SendMessageW(hList, LB_GETTEXTLEN, (WPARAM)i, 0);
-        std::vector<wchar_t> buf((size_t)(iLen < 0 ? 0 : iLen) + 1, L'\0');
-        int iGot = (int)SendMessageW(hList, LB_GETTEXT, (WPARAM)i, (LPARAM)buf.data());
-        items.push_back(ToAnsi(buf.data(), iGot));
+    for (int iTry = 0; iTry < 20; iTry++) {
+        items.clear();
+        bool bMoved = false;
+        int iCount = (int)SendMessageW(hList, LB_GETCOUNT, 0, 0);
+        for (int i = 0; i < iCount && !bMoved; i++) {
+            int iLen = (int)SendMessageW(hList, LB_GETTEXTLEN, (WPARAM)i, 0);
+            if (iLen < 0 || (size_t)iLen > cchRoom) {
+                bMoved = true;
+                break;
+            }
+            int iGot = (int)SendMessageW(hList, LB_GETTEXT, (WPARAM)i, (LPARAM)buf.data());
+            bMoved = iGot != iLen;
+            items.push_back(ToAnsi(buf.data(), iGot));
+        }
+        if (!bMoved && (int)SendMessageW(hList, LB_GETCOUNT, 0, 0) == iCount)
+            return items;
+        Sleep(20);
     }
     return items;
 }

@@ -25,6 +25,7 @@ struct ProcessResult {
     bool bStarted;
     bool bFinished;  // false: killed after the timeout
     DWORD dwExitCode;
+    DWORD dwStartError;  // CreateProcessA's error when it was not started
 };
 
 // Runs a command line and waits for it. pszEnv is a full environment block (NAME=VALUE\0 ...

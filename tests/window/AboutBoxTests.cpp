@@ -61,8 +61,10 @@ HCURSOR ShownCursor()
 // them (a busy machine can deliver one late) puts the arrow back until the next move.
 bool WaitForCursorAt(POINT pt, const std::function<bool()>& pred)
 {
-    for (int i = 0; i < 10; i++) {
-        if (WaitUntil(pred, 300))
+    // Up to about ten seconds: on a machine busy with other tests the late WM_SETCURSOR has
+    // been seen to win over three seconds of nudges.
+    for (int i = 0; i < 25; i++) {
+        if (WaitUntil(pred, 400))
             return true;
         POINT nudge = {pt.x + (i % 2 ? 1 : -1), pt.y};
         MoveMouseTo(nudge);
@@ -246,8 +248,14 @@ TEST_F(AboutBoxTest, HandOverTheLinkAndAReleaseThereOpensTheWebAddress)
         MoveMouseTo(ptLink);
         ptLink.x += 2;
         MoveMouseTo(ptLink);
-        WaitForCursorAt(ptLink, [&]() { return ShownCursor() == hHand; });
-        hOverLink = ShownCursor();
+        // The hand as seen while waiting: the default handling of a late WM_SETCURSOR may put
+        // the arrow back a moment later, until the next move (see WaitForCursorAt).
+        bool bHand = WaitForCursorAt(ptLink, [&]() {
+            hOverLink = ShownCursor();
+            return hOverLink == hHand;
+        });
+        if (!bHand)
+            return "no hand over the link after the first move there";
 
         // The copyright line: inside the box, off the link.
         POINT ptElsewhere = CenterOf(GetDlgItem(hBox, ABOUTBOX_COPYRIGHT));

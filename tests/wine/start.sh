@@ -21,5 +21,9 @@ fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 wine_make_prefix "$state/wineboot.log"
+# A program that crashes ends at once with its exception code, which the tests report. Wine's
+# default starts winedbg, which here waits for ever and holds the test until its time-out.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f \
+  </dev/null >/dev/null 2>&1
 wine_restart_server
 echo "display :$n, prefix $WINEPREFIX ready"
