@@ -435,8 +435,7 @@ TEST(HangingDrives, ReportModeWaitsOnceAndWritesEveryOtherDriveToTheByte)
     if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
         GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
     std::string hanging = szHanging;
-    // Runs with other drive sets (and the shipped program) may go on at the same time.
-    std::string dir = MakeTempDir("hanging-drives-" + std::to_string(GetCurrentProcessId()));
+    std::string dir = MakeTempDir("hanging-drives");
 
     DWORD dwStart = GetTickCount();
     std::string content = RunReport(dir);

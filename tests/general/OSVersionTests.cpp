@@ -299,7 +299,9 @@ TEST(OSVersionEndToEnd, WindowsVersionsOfWine)
     std::vector<HANDLE> processes;
     // All versions run at once: each copy has its own name and its own report file.
     for (const Case& c : cases) {
-        std::string exeName = std::string("corvale-os-") + c.pszVersion + ".exe";
+        // Named for this CTest test too: the setting is the program name's, and the shipped
+        // program's run of this test may go on at the same time.
+        std::string exeName = std::string("corvale-os-") + c.pszVersion + "-" + CTestName() + ".exe";
         ASSERT_TRUE(CopyFileA(CorvalePath().c_str(), (dir + "\\" + exeName).c_str(), FALSE));
         settings.emplace_back(new AppDefaultsVersion(exeName, c.pszVersion));
         ASSERT_TRUE(settings.back()->Ok()) << c.pszVersion;

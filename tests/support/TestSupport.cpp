@@ -61,9 +61,21 @@ static void DeleteTree(const std::string& dir)
     RemoveDirectoryA(dir.c_str());
 }
 
+std::string CTestName()
+{
+    char szTest[128] = "";
+    DWORD dwLen = GetEnvironmentVariableA("CORVALE_TEST_NAME", szTest, sizeof(szTest));
+    return dwLen > 0 && dwLen < sizeof(szTest) ? szTest : "by-hand";
+}
+
 std::string MakeTempDir(const std::string& name)
 {
+    // One folder per CTest test: the same program runs in several tests at once (a build's
+    // own and the shipped program, one drive set and another), and two runs in one folder
+    // would empty or hold each other's files.
     std::string root = ExeDir() + "\\..\\test-tmp";
+    CreateDirectoryA(root.c_str(), NULL);
+    root += "\\" + CTestName();
     CreateDirectoryA(root.c_str(), NULL);
     char szFull[MAX_PATH * 2] = "";
     GetFullPathNameA((root + "\\" + name).c_str(), sizeof(szFull), szFull, NULL);

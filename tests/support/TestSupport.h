@@ -18,7 +18,13 @@ std::string CorvalePath();
 // The command line that starts that Corvale.exe: its quoted path, a blank, then text as it is.
 std::string CorvaleCommandLine(const std::string& text);
 
-// A fresh, empty folder for one test under the build tree's test-tmp folder.
+// The CTest test this program runs in (CORVALE_TEST_NAME, which tests/CMakeLists.txt sets for
+// every test), or "by-hand". Several tests run the same program at once: whatever they make
+// that others could see (folders, program names with settings of their own) carries it.
+std::string CTestName();
+
+// A fresh, empty folder for one test under the build tree's test-tmp folder, in a folder of the
+// CTest test that runs it.
 std::string MakeTempDir(const std::string& name);
 
 struct ProcessResult {
