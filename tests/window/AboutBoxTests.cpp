@@ -194,11 +194,18 @@ TEST_F(AboutBoxTest, OnlyTheLinkIsBlueOnTheButtonFace)
         // The box's own answer (the dialog manager then gives the standard colours).
         seen.lOtherBrush = AboutDialogProc(hBox, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hVersion);
         seen.crOtherText = GetTextColor(hdc);
-        seen.lLinkBrush = SendMessageA(hBox, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hLink);
+        // The box keeps one brush and deletes it at its next colour answer: a repaint of the
+        // link between our message and our look at the brush leaves us a deleted one, so the
+        // question is asked again then.
+        LOGBRUSH lb = {0, 0, 0};
+        for (int i = 0; i < 20; i++) {
+            seen.lLinkBrush = SendMessageA(hBox, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hLink);
+            if (GetObjectA((HBRUSH)seen.lLinkBrush, sizeof(lb), &lb) == sizeof(lb))
+                break;
+            lb = LOGBRUSH{0, 0, 0};
+        }
         seen.crText = GetTextColor(hdc);
         seen.crBack = GetBkColor(hdc);
-        LOGBRUSH lb = {0, 0, 0};
-        GetObjectA((HBRUSH)seen.lLinkBrush, sizeof(lb), &lb);
         seen.crBrush = lb.lbColor;
         DeleteDC(hdc);
         // What the screen shows once the box has painted: the link blue on the button face
