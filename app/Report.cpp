@@ -33,26 +33,32 @@ static_assert(sizeof(CategorySections) / sizeof(CategorySections[0]) + 1 ==
 static const char SEPARATOR_LINE[] =
     "---------------------------------------------------------------------\r\n";
 
-// The report file, open only inside SaveInformation. Lines are gathered in a buffer and
-// written in large pieces; any failed write is remembered so the save can report it, and so
-// that an incomplete report never takes the place of the file that was there.
+// The report file, open between OpenReportFile and CloseReportFile (the whole of
+// WriteReportFile). Lines are gathered in a buffer and written in large pieces; any failed
+// write is remembered so the save can report it, and so that an incomplete report never takes
+// the place of the file that was there.
 struct ReportFileWriter {
-    HANDLE hFile;
     SafeFile File;
     int iUsed;
     bool bFailed;
     char Buffer[16384];
 };
 
-// Zero-initialised, so it takes no room in the executable; hFile is only read while open.
+// Zero-initialised, so it takes no room in the executable.
 static ReportFileWriter ReportFile;
+
+// Null before the first open; a closed or failed one leaves INVALID_HANDLE_VALUE.
+static bool ReportFileOpen()
+{
+    return ReportFile.File.hFile != NULL && ReportFile.File.hFile != INVALID_HANDLE_VALUE;
+}
 
 static void FlushReportFile()
 {
     if (ReportFile.iUsed == 0)
         return;
     DWORD dwWritten = 0;
-    if (!WriteFile(ReportFile.hFile, ReportFile.Buffer, (DWORD)ReportFile.iUsed, &dwWritten,
+    if (!WriteFile(ReportFile.File.hFile, ReportFile.Buffer, (DWORD)ReportFile.iUsed, &dwWritten,
                    NULL) ||
         dwWritten != (DWORD)ReportFile.iUsed)
         ReportFile.bFailed = true;
@@ -79,7 +85,7 @@ void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
 {
     if (toFile) {
         // The text is copied as it is, so a percent sign reaches the file unchanged.
-        if (ReportFile.hFile == NULL)
+        if (!ReportFileOpen())
             return;
         WriteReportBytes(pszText, (int)strlen(pszText));
         WriteReportBytes("\r\n", 2);
@@ -128,9 +134,8 @@ BOOL OpenReportFile(const char* pszPath)
     }
     // No sharing: nobody else can open the file while the report is written. An existing
     // file is replaced whole, and only by a complete report.
-    if (!OpenSafeFile(&ReportFile.File, pszPath))
+    if (!OpenSafeFile(&ReportFile.File, pszPath, "crv"))
         return FALSE;
-    ReportFile.hFile = ReportFile.File.hFile;
     ReportFile.iUsed = 0;
     ReportFile.bFailed = false;
     return TRUE;
@@ -140,7 +145,6 @@ BOOL CloseReportFile()
 {
     FlushReportFile();
     BOOL bWritten = CloseSafeFile(&ReportFile.File, ReportFile.bFailed ? FALSE : TRUE);
-    ReportFile.hFile = NULL;
     return bWritten;
 }
 

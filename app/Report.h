@@ -2,7 +2,7 @@
 // every section writes through, and the report file format.
 #pragma once
 
-#include "InfoLine.h"  // SectionRoutine and WriteInfoLine, defined here
+#include "InfoLine.h"  // SectionRoutine, and WriteInfoLine, which Report.cpp defines
 
 #include <windows.h>
 
@@ -19,13 +19,14 @@ enum SaveOutcome { SAVE_WRITTEN, SAVE_OPEN_FAILED, SAVE_WRITE_FAILED };
 
 // Writes the whole report to pszPath, replacing any file there, and says how it ended. On
 // a failure a file that was there is left as it was (a device, or a file written in place
-// where no new file could be made beside it, keeps what reached it).
+// where no new file could be made beside it, keeps what reached it; a replacement that failed
+// after the old file was moved away keeps the new report under its temporary name).
 SaveOutcome WriteReportFile(const char* pszPath);
 
 // WriteReportFile's yes-or-no form: TRUE only when the whole report was written.
 BOOL SaveInformation(const char* pszPath);
 
-// The report file on its own, for writing single categories: SaveInformation is
+// The report file on its own, for writing single categories: WriteReportFile is
 // OpenReportFile, the whole report, CloseReportFile. CloseReportFile is false when any write
 // or the close failed, and then leaves the file that was there as it was.
 BOOL OpenReportFile(const char* pszPath);

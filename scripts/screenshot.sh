@@ -24,6 +24,8 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb_pid=$!
   export DISPLAY=:95
   for _ in $(seq 100); do [ -S /tmp/.X11-unix/X95 ] && break; sleep 0.1; done
+  # Another server on :95 would leave ours ended and the picture taken on its display.
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb :95 did not start"; exit 1; }
 fi
 caller_prefix=${WINEPREFIX:-}
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-wineprefix}

@@ -19,7 +19,8 @@ inline const char* TextOrNotAvailable(const char* pszText)
 }
 
 // A text of the machine's hardware description (under HKEY_LOCAL_MACHINE), read into pszText
-// (REGISTRY_TEXT_SIZE bytes); null when it cannot be read, so that it prints as "N/A".
+// (iMaxSz bytes; the sections give REGISTRY_TEXT_SIZE); null when it cannot be read, so that
+// it prints as "N/A".
 inline const char* ReadMachineText(const char* pszSubKey, const char* pszValueName,
                                    char* pszText, int iMaxSz)
 {

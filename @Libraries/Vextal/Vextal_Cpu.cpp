@@ -28,7 +28,8 @@ struct GuardRegion {
 // thread id keeps a fault on another thread from being taken for ours.
 static GuardRegion Guard;
 
-// True when the fault is the guarded instruction's; then notes it and returns the resume point.
+// The resume point, with the fault noted, when the fault is the guarded instruction's; null
+// otherwise.
 static void* TakeGuardedFault(const EXCEPTION_RECORD* pRecord)
 {
     if (Guard.dwThreadId != GetCurrentThreadId())

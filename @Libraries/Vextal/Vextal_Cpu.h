@@ -13,7 +13,9 @@ struct CpuidRegisters {
 
 // Executes CPUID for dwLeaf (sub-leaf 0) inside a guard that survives any exception the
 // instruction raises. True with the four registers when it completed; false, with all four
-// zero, when it faulted (a processor without CPUID raises an invalid-opcode exception).
+// zero, when the processor has no CPUID (its EFLAGS ID bit cannot be flipped: the instruction
+// is then not run, and LastGuardedException is left as it was) or when the instruction
+// faulted.
 bool GuardedCpuid(uint32_t dwLeaf, CpuidRegisters* pRegs);
 
 // Executes UD2, the instruction that is defined to raise an invalid-opcode exception, inside

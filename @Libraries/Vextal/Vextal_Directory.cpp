@@ -17,13 +17,12 @@ typedef UINT (*DirectoryCall)(char* pszBuf, UINT uSize);
 
 static int ReadDirectory(char* pszBuf, int iMaxSz, DirectoryCall pfnCall)
 {
-    UINT uSize = CallSize(iMaxSz);
-    ScratchText scratch((int)uSize);
-    if (uSize > 0 && scratch.Text() == NULL) {
+    ScratchText scratch(iMaxSz);
+    if (iMaxSz > 0 && scratch.Text() == NULL) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    int iLen = (int)pfnCall(scratch.Text(), uSize);
+    int iLen = (int)pfnCall(scratch.Text(), CallSize(iMaxSz));
     if (iLen > 0 && iLen < iMaxSz)
         memcpy(pszBuf, scratch.Text(), (size_t)iLen + 1);
     return iLen;

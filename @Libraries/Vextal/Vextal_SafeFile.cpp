@@ -32,7 +32,7 @@ static BOOL OpenInPlace(SafeFile* pFile, const char* pszPath)
     return pFile->hFile != INVALID_HANDLE_VALUE;
 }
 
-BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath)
+BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath, const char* pszPrefix)
 {
     ResetSafeFile(pFile);
 
@@ -68,8 +68,9 @@ BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath)
     int iFolderLen = (int)(pszFilePart - pFile->szTarget);
     DWORD dwSeed = GetTickCount() ^ GetCurrentProcessId();
     for (DWORD i = 0; i < 16; i++) {
-        if (!FormatText(pFile->szTemporary, sizeof(pFile->szTemporary), "%.*scrv%04lX.tmp",
-                        iFolderLen, pFile->szTarget, (unsigned long)((dwSeed + i) & 0xFFFF)))
+        if (!FormatText(pFile->szTemporary, sizeof(pFile->szTemporary), "%.*s%s%04lX.tmp",
+                        iFolderLen, pFile->szTarget, pszPrefix,
+                        (unsigned long)((dwSeed + i) & 0xFFFF)))
             break;
         pFile->hFile = CreateFileA(pFile->szTemporary, GENERIC_WRITE, 0, NULL, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, NULL);
@@ -126,7 +127,7 @@ BOOL CloseSafeFile(SafeFile* pFile, BOOL bWritten)
         if (bWritten)
             bWritten = PutInPlace(pFile, bTargetExists);
         // A replacement that failed after moving the old file away leaves the new file as the
-        // only report there is: that one is kept.
+        // only copy of the content there is: that one is kept.
         bool bOnlyCopy = bTried && !bWritten && bTargetExists &&
                          GetFileAttributesA(pFile->szTarget) == INVALID_FILE_ATTRIBUTES;
         if (!bWritten && !bOnlyCopy)

@@ -19,11 +19,14 @@ struct SafeFile {
 // is opened and written in place, emptied first, as a plain CreateFile would. False when the
 // target cannot be opened for writing (held open by another program, no access, a missing
 // folder, a folder of that name); nothing is then changed, and the last error says why.
-BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath);
+// The temporary file is named pszPrefix, four hex digits and ".tmp".
+BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath, const char* pszPrefix);
 
 // Closes the file. When bWritten (every write succeeded) and the flush and the close succeed
 // too, the new file is put in place of the target (ReplaceFileA where it exists, which keeps
 // its attributes, security and creation time; MoveFileExA otherwise) and the answer is TRUE.
 // Otherwise the temporary file is removed and the target left exactly as it was; a file
-// written in place keeps whatever reached it. Either way pFile is closed afterwards.
+// written in place keeps whatever reached it. The one exception: when the replacement fails
+// after the old file was moved away, the new file is kept under its temporary name, as the
+// only copy left. Either way pFile is closed afterwards.
 BOOL CloseSafeFile(SafeFile* pFile, BOOL bWritten);

@@ -1,8 +1,8 @@
 // Vextal_SystemNames: thin wrappers over the name queries.
 #include "Vextal_SystemNames.h"
+#include "Vextal_Format.h"
 #include "Vextal_Scratch.h"
 
-#include <string.h>
 #include <windows.h>
 
 // The query writes into scratch room of the caller's size; the name is copied out only when
@@ -21,9 +21,7 @@ static bool ReadName(char* pszName, int iMaxSz, NameQuery pfnQuery)
     DWORD dwSize = (DWORD)iMaxSz;
     if (!pfnQuery(scratch.Text(), &dwSize))
         return false;
-    // The room was zero-filled and the query stays inside it: the name ends within iMaxSz.
-    scratch.Text()[iMaxSz - 1] = '\0';
-    memcpy(pszName, scratch.Text(), strlen(scratch.Text()) + 1);
+    CopyText(pszName, iMaxSz, scratch.Text());
     return true;
 }
 

@@ -177,12 +177,7 @@ void AppendQuoted(std::string& out, const Table& table, std::size_t row, std::st
     out += "(none)";
     return;
   }
-  out += '"';
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuotedText(out, value);
 }
 
 // One line per fact that differs: name: "value in A" -> "value in B".

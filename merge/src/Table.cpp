@@ -14,8 +14,12 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out.append(field.data(), field.size());
     return;
   }
+  AppendQuotedText(out, field);
+}
+
+void AppendQuotedText(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : field) {
+  for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }

@@ -69,4 +69,7 @@ class Table : public FactSink {
 // or ends with a blank or tab (so that no tool trims it).
 void AppendCsvField(std::string& out, std::string_view field);
 
+// Appends the text in double quotes, each quote inside doubled.
+void AppendQuotedText(std::string& out, std::string_view text);
+
 }  // namespace merge

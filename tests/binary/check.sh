@@ -25,10 +25,11 @@ imports_of() {
 # True when NT version $1 is newer than $2.
 newer_than() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a + 0 > b + 0)}'; }
 check_floor() {
-  local arch=$1 f=$2 dump=$3 floor dll fn version major minor
+  local arch=$1 f=$2 dump=$3 floor dll fn version major minor n=0
   floor=$(floor_of "$arch")
   [ -f "$floor_table" ] || { bad "$floor_table: missing"; return; }
   while read -r dll fn; do
+    n=$((n + 1))
     version=$(awk -v d="$dll" -v n="$fn" '!/^#/ && toupper($1) == d && $2 == n {print $3; exit}' \
       "$floor_table")
     if [ -z "$version" ]; then
@@ -37,6 +38,8 @@ check_floor() {
       bad "$f: imports $dll $fn, first in Windows NT $version, newer than its floor $floor"
     fi
   done < <(imports_of "$dump")
+  # No import read at all means objdump's layout was not understood: nothing was checked.
+  [ "$n" -gt 0 ] || bad "$f: no imports read from objdump -p"
   for field in OSystem Subsystem; do
     major=$(awk -v k="Major${field}Version" '$1 == k {print $2}' <<<"$dump")
     minor=$(awk -v k="Minor${field}Version" '$1 == k {print $2}' <<<"$dump")
@@ -82,7 +85,7 @@ check_one() {
   [ "$1" != "$arch+shipped" ] || check_floor "$arch" "$f" "$dump"
   local stripped size
   stripped=$(mktemp)
-  "$strip" -o "$stripped" "$f"
+  "$strip" -o "$stripped" "$f" || { bad "$f: strip failed"; rm -f "$stripped"; return; }
   size=$(stat -c %s "$stripped")
   rm -f "$stripped"
   # The budget is the release's (optimised across files); a test build only reports its size.

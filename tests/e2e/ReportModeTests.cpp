@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 static std::string Quoted(const std::string& path)
 {
@@ -122,13 +121,6 @@ TEST(ReportMode, FileHeldOpenByAnotherProgramIsKept)
     }
 }
 
-static std::vector<std::string> SortedEntries(const std::string& dir)
-{
-    std::vector<std::string> names = FolderEntries(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
 {
     std::string volume = SmallVolume("full-volume");
@@ -165,7 +157,7 @@ TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
         ASSERT_TRUE(ReadFileBytes(path, &content));
         EXPECT_TRUE(content == earlier) << "the earlier report changed: " << content.size()
                                         << " bytes, were " << earlier.size();
-        EXPECT_EQ(before, SortedEntries(volume)) << "a file was left behind";
+        EXPECT_EQ(before, FolderEntries(volume)) << "a file was left behind";
     }
 
     // The control: with room again the same run replaces the report whole.
@@ -176,7 +168,7 @@ TEST(ReportMode, FullVolumeKeepsTheEarlierReport)
     std::string content;
     ASSERT_TRUE(ReadFileBytes(path, &content));
     ExpectReportFrame(content);
-    EXPECT_EQ(std::vector<std::string>{"report.txt"}, SortedEntries(volume));
+    EXPECT_EQ(std::vector<std::string>{"report.txt"}, FolderEntries(volume));
 }
 
 TEST(ReportMode, NoRoomForAnotherFileWritesInPlace)

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace {
 
@@ -148,6 +147,5 @@ TEST(HostileCommandLine, ExistingFilesThatCannotBeReplaced)
 
     // No refusal left a file of its own beside them.
     std::vector<std::string> after = FolderEntries(dir);
-    std::sort(after.begin(), after.end());
     EXPECT_EQ((std::vector<std::string>{"held.txt", "readonly.txt", "report.txt"}), after);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string.h>
 
@@ -168,6 +169,7 @@ std::vector<std::string> FolderEntries(const std::string& dir)
             names.push_back(fd.cFileName);
     } while (FindNextFileA(hFind, &fd));
     FindClose(hFind);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -305,18 +307,17 @@ std::vector<std::string> RemoteListBoxItems(HWND hList)
         int iCount = (int)SendMessageW(hList, LB_GETCOUNT, 0, 0);
         for (int i = 0; i < iCount && !bMoved; i++) {
             int iLen = (int)SendMessageW(hList, LB_GETTEXTLEN, (WPARAM)i, 0);
-            if (iLen < 0 || (size_t)iLen > cchRoom) {
-                bMoved = true;
-                break;
-            }
-            int iGot = (int)SendMessageW(hList, LB_GETTEXT, (WPARAM)i, (LPARAM)buf.data());
-            bMoved = iGot != iLen;
+            int iGot = iLen < 0 || (size_t)iLen > cchRoom
+                           ? LB_ERR
+                           : (int)SendMessageW(hList, LB_GETTEXT, (WPARAM)i, (LPARAM)buf.data());
+            bMoved = iGot < 0 || iGot != iLen;
             items.push_back(ToAnsi(buf.data(), iGot));
         }
         if (!bMoved && (int)SendMessageW(hList, LB_GETCOUNT, 0, 0) == iCount)
             return items;
         Sleep(20);
     }
+    ADD_FAILURE() << "the list kept changing while it was read";
     return items;
 }
 

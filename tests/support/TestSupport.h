@@ -50,7 +50,7 @@ std::string MakeEnvironmentBlock(const std::vector<std::string>& vars);
 // Our own environment as NAME=VALUE texts, less the names given (compared without case).
 std::vector<std::string> CurrentEnvironment(const std::vector<std::string>& without = {});
 
-// Names in a folder, without "." and "..".
+// Names in a folder, without "." and "..", sorted.
 std::vector<std::string> FolderEntries(const std::string& dir);
 
 // Reads a whole file (also past MAX_PATH).

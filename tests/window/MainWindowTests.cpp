@@ -182,6 +182,7 @@ TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
         EXPECT_EQ(step.iExpected, Selected());
         EXPECT_STREQ(Categories[step.iExpected], MainWindow.CurrentCategory);
         EXPECT_FALSE(HasMarker()) << "the pane was not refilled";
+        EXPECT_TRUE(HasBlockHeaders(Categories[step.iExpected], Pane()));
     }
 
     // Keys that move nothing show nothing: Up on the first item, a letter no name begins with,
@@ -209,6 +210,7 @@ TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
     AddMarker();
     SendMessageA(hCategories, WM_KEYDOWN, VK_HOME, 0);
     EXPECT_FALSE(HasMarker());
+    EXPECT_TRUE(HasBlockHeaders("General", Pane()));
     EXPECT_STREQ("General", MainWindow.CurrentCategory);
 }
 

@@ -7,7 +7,6 @@
 
 #include <commdlg.h>
 
-#include <algorithm>
 
 struct BoxSeen {
     std::string caption;
@@ -230,7 +229,6 @@ TEST_F(SaveAsTest, FailuresAreToldAndNeverCalledSaved)
     }
     SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
     std::vector<std::string> left = FolderEntries(volume);
-    std::sort(left.begin(), left.end());
     EXPECT_EQ((std::vector<std::string>{"earlier.txt", "filler.bin"}), left) << "a file was left behind";
 }
 

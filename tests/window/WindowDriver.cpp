@@ -309,12 +309,15 @@ CategoryLines ReportModeLines(const std::string& dir, const std::string& categor
                               const std::function<void()>& between)
 {
     std::string before = dir + "\\report-before.txt", after = dir + "\\report-after.txt";
-    RunProcess(CorvaleCommandLine(before), dir.c_str());
+    // The files of an earlier call must never stand in for a run that failed.
+    DeleteFileA(before.c_str());
+    DeleteFileA(after.c_str());
+    EXPECT_EQ(0u, RunProcess(CorvaleCommandLine(before), dir.c_str()).dwExitCode) << before;
     between();
-    RunProcess(CorvaleCommandLine(after), dir.c_str());
+    EXPECT_EQ(0u, RunProcess(CorvaleCommandLine(after), dir.c_str()).dwExitCode) << after;
     std::string textBefore, textAfter;
-    ReadFileBytes(before, &textBefore);
-    ReadFileBytes(after, &textAfter);
+    EXPECT_TRUE(ReadFileBytes(before, &textBefore)) << before;
+    EXPECT_TRUE(ReadFileBytes(after, &textAfter)) << after;
     // The pane shows a category without its header and the empty line under it.
     auto block = [&](const std::string& text) {
         std::vector<std::string> lines = ReportCategoryLines(text, category);
