@@ -1,12 +1,9 @@
-// The report driver: categories, the line sink and the report file.
+// The report driver: categories and the report file.
 #include "Report.h"
 #include "Sections.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
-#include "Vextal_SafeFile.h"
 #include "Vextal_String.h"
-
-#include <string.h>
 
 // The categories in report order: their names here, their sections in CategorySections at
 // the same position.
@@ -31,68 +28,7 @@ static_assert(sizeof(CategorySections) / sizeof(CategorySections[0]) + 1 ==
               "every category has its sections");
 
 static const char SEPARATOR_LINE[] =
-    "---------------------------------------------------------------------\r\n";
-
-// The report file, open between OpenReportFile and CloseReportFile (the whole of
-// WriteReportFile). Lines are gathered in a buffer and written in large pieces; any failed
-// write is remembered so the save can report it, and so that an incomplete report never takes
-// the place of the file that was there.
-struct ReportFileWriter {
-    SafeFile File;
-    int iUsed;
-    bool bFailed;
-    char Buffer[16384];
-};
-
-// Zero-initialised, so it takes no room in the executable.
-static ReportFileWriter ReportFile;
-
-// Null before the first open; a closed or failed one leaves INVALID_HANDLE_VALUE.
-static bool ReportFileOpen()
-{
-    return ReportFile.File.hFile != NULL && ReportFile.File.hFile != INVALID_HANDLE_VALUE;
-}
-
-static void FlushReportFile()
-{
-    if (ReportFile.iUsed == 0)
-        return;
-    DWORD dwWritten = 0;
-    if (!WriteFile(ReportFile.File.hFile, ReportFile.Buffer, (DWORD)ReportFile.iUsed, &dwWritten,
-                   NULL) ||
-        dwWritten != (DWORD)ReportFile.iUsed)
-        ReportFile.bFailed = true;
-    ReportFile.iUsed = 0;
-}
-
-static void WriteReportBytes(const char* pBytes, int iLen)
-{
-    while (iLen > 0) {
-        int iRoom = (int)sizeof(ReportFile.Buffer) - ReportFile.iUsed;
-        if (iRoom == 0) {
-            FlushReportFile();
-            continue;
-        }
-        int iPart = iLen < iRoom ? iLen : iRoom;
-        memcpy(ReportFile.Buffer + ReportFile.iUsed, pBytes, (size_t)iPart);
-        ReportFile.iUsed += iPart;
-        pBytes += iPart;
-        iLen -= iPart;
-    }
-}
-
-void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
-{
-    if (toFile) {
-        // The text is copied as it is, so a percent sign reaches the file unchanged.
-        if (!ReportFileOpen())
-            return;
-        WriteReportBytes(pszText, (int)strlen(pszText));
-        WriteReportBytes("\r\n", 2);
-    } else {
-        AddListBoxItem(hList, pszText, -1);
-    }
-}
+    "---------------------------------------------------------------------";
 
 BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName)
 {
@@ -132,20 +68,12 @@ BOOL OpenReportFile(const char* pszPath)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    // No sharing: nobody else can open the file while the report is written. An existing
-    // file is replaced whole, and only by a complete report.
-    if (!OpenSafeFile(&ReportFile.File, pszPath, "crv"))
-        return FALSE;
-    ReportFile.iUsed = 0;
-    ReportFile.bFailed = false;
-    return TRUE;
+    return OpenInfoFile(pszPath, "crv");
 }
 
 BOOL CloseReportFile()
 {
-    FlushReportFile();
-    BOOL bWritten = CloseSafeFile(&ReportFile.File, ReportFile.bFailed ? FALSE : TRUE);
-    return bWritten;
+    return CloseInfoFile();
 }
 
 SaveOutcome WriteReportFile(const char* pszPath)
@@ -153,11 +81,11 @@ SaveOutcome WriteReportFile(const char* pszPath)
     if (!OpenReportFile(pszPath))
         return SAVE_OPEN_FAILED;
 
-    WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
+    WriteInfoLine(NULL, SEPARATOR_LINE, TRUE);
     for (int i = 0; InfoCategories[i] != NULL; i++) {
         // Lines go to the file: no list box is needed.
         ShowInformation(TRUE, NULL, InfoCategories[i]);
-        WriteReportBytes(SEPARATOR_LINE, (int)sizeof(SEPARATOR_LINE) - 1);
+        WriteInfoLine(NULL, SEPARATOR_LINE, TRUE);
     }
 
     // A report that could not be written whole must not pass for a complete one.

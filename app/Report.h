@@ -1,8 +1,8 @@
-// The report driver: the six categories, the sections each one runs, the one line sink
-// every section writes through, and the report file format.
+// The report driver: the six categories, the sections each one runs, and the report file
+// format.
 #pragma once
 
-#include "InfoLine.h"  // SectionRoutine, and WriteInfoLine, which Report.cpp defines
+#include "InfoLine.h"  // SectionRoutine and the line sink
 
 #include <windows.h>
 

@@ -55,6 +55,19 @@ wine_restart_server() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# True when a wine server is running for $WINEPREFIX. The server holds a lock on the file
+# "lock" in its folder, which is named after the prefix's device and inode; /proc/locks shows
+# a held one without touching the server.
+wine_server_running() {
+  local dir key
+  [ -d "$WINEPREFIX" ] || return 1
+  dir=/tmp/.wine-$(id -u)/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+  [ -S "$dir/socket" ] && [ -f "$dir/lock" ] || return 1
+  key=$(printf '%02x:%02x:%s' "0x$(stat -c %t "$dir/lock")" "0x$(stat -c %T "$dir/lock")" \
+    "$(stat -c %i "$dir/lock")")
+  awk -v key="$key" '$6 == key {found = 1} END {exit !found}' /proc/locks
+}
+
 # Replaces the prefix $2 by a copy of $1, after stopping any server left on the old one.
 wine_copy_prefix() {
   if [ -d "$2" ]; then

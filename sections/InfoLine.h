@@ -1,6 +1,6 @@
-// What every report section writes through, and the sizes of the lines it makes. The line
-// sink itself belongs to the report driver, which sends each line to the report file or to
-// the report pane; a section knows neither.
+// What every report section writes through, and the sizes of the lines it makes. The sink
+// sends each line to the report file or to the report pane; a section knows neither. The
+// report driver opens and closes the file around the sections it runs.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,14 @@ typedef BOOL (*SectionRoutine)(BYTE toFile, HWND hList);
 // Writes one line: with toFile set, the text and CR LF to the open report file; otherwise
 // a new last item of hList under the item cap.
 void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile);
+
+// The report file the lines with toFile go to: written through Vextal_SafeFile, so that only a
+// whole report takes the place of the file at pszPath (the new file beside it is named
+// pszTempPrefix, four hex digits and ".tmp"). Lines written while no file is open are dropped.
+// CloseInfoFile writes what is still buffered and is false when any write or the close
+// failed; the file that was there is then left as it was.
+BOOL OpenInfoFile(const char* pszPath, const char* pszTempPrefix);
+BOOL CloseInfoFile();
 
 // Line buffers, in characters with the terminator. Every line is formatted into its buffer
 // with the bounded formatter and cut to fit.

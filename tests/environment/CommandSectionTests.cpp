@@ -104,7 +104,7 @@ static FakeSystem OrdinarySystem()
 static Lines RunCommandSection()
 {
     return SectionLines(
-        [&](HWND hList) { EXPECT_TRUE(WriteCommandInfoWith(FALSE, hList, FakeCalls)); });
+        [&] { EXPECT_TRUE(WriteCommandInfoWith(TRUE, NULL, FakeCalls)); });
 }
 
 // A line as it must come out of the 1024-character line buffer.

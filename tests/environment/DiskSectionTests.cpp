@@ -3,6 +3,7 @@
 // or sizes cannot be read, and volumes that do not answer in time. The section asks every
 // drive on a thread of its own, so the fakes are called from those threads.
 #include "Disk.h"
+#include "SectionLines.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,12 +166,11 @@ static Lines RunDiskSection(const DiskCalls& calls = FakeCalls)
     Fake.roots.clear();
     Fake.volumeAsked.clear();
     Fake.textSizes.clear();
-    TestListBox box;
-    EXPECT_TRUE(WriteDriveInfoWith(FALSE, box.hList, calls));
+    Lines lines = SectionLines([&calls] { EXPECT_TRUE(WriteDriveInfoWith(TRUE, NULL, calls)); });
     // Both texts are asked for with their whole buffers.
     for (DWORD dwSize : Fake.textSizes)
         EXPECT_EQ(1024u, dwSize);
-    return ListBoxItems(box.hList);
+    return lines;
 }
 
 // The volume block of the default FakeVolume, after its drive line.

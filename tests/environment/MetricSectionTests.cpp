@@ -25,7 +25,7 @@ static int WINAPI ReadFakeMetric(int iIndex)
 static Lines RunSection(BOOL (*pfnSection)(BYTE, HWND, SystemMetricReader))
 {
     return SectionLines(
-        [&](HWND hList) { EXPECT_TRUE(pfnSection(FALSE, hList, ReadFakeMetric)); });
+        [&] { EXPECT_TRUE(pfnSection(TRUE, NULL, ReadFakeMetric)); });
 }
 
 TEST(BootTypeSection, EachBootType)

@@ -117,7 +117,7 @@ static const Lines MachineLines = {"", "-Local Machine machine.example Info :", 
 static Lines RunSocketSection(BOOL* pbResult)
 {
     return SectionLines(
-        [&](HWND hList) { *pbResult = WriteSocketInfoWith(FALSE, hList, FakeCalls); });
+        [&] { *pbResult = WriteSocketInfoWith(TRUE, NULL, FakeCalls); });
 }
 
 // Every way out: its lines, its result, and the layer released whenever it was started.
@@ -271,9 +271,7 @@ TEST(SocketSection, RealLayerStartedAndReleasedEachTime)
     ASSERT_EQ(0, WSACleanup());
 
     for (int iRun = 0; iRun < 2; iRun++) {
-        TestListBox box;
-        EXPECT_TRUE(WriteSocketInfo(FALSE, box.hList));
-        Lines lines = ListBoxItems(box.hList);
+        Lines lines = SectionLines([] { EXPECT_TRUE(WriteSocketInfo(TRUE, NULL)); });
         ASSERT_GE(lines.size(), 10u);
         EXPECT_EQ("\t Winsock Version : 1.1 ", lines[1]);
         EXPECT_EQ("\t Winsock HIGH Version : 2.2 ", lines[2]);

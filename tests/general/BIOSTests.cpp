@@ -36,7 +36,7 @@ TEST(BIOSBlock, LinesFromCraftedTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::vector<std::string> lines =
-            SectionLines([&c](HWND hList) { WriteBIOSLines(FALSE, hList, &c.texts); });
+            SectionLines([&c] { WriteBIOSLines(TRUE, NULL, &c.texts); });
         EXPECT_EQ(c.expected, lines) << ShowLines(lines);
     }
 }
@@ -48,7 +48,7 @@ TEST(BIOSBlock, TextsTooLongForTheLineAreCut)
     std::string text(1024, 'x');
     BIOSTexts texts = {text.c_str(), text.c_str(), text.c_str(), text.c_str(), text.c_str()};
     std::vector<std::string> lines =
-        SectionLines([&texts](HWND hList) { WriteBIOSLines(FALSE, hList, &texts); });
+        SectionLines([&texts] { WriteBIOSLines(TRUE, NULL, &texts); });
     ASSERT_EQ(8u, lines.size()) << ShowLines(lines);
     auto cut = [](const std::string& label) {
         return label + std::string(1023 - label.size(), 'x');

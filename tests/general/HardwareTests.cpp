@@ -121,7 +121,7 @@ TEST_F(HardwareDescription, BIOSValuesOfEveryShape)
         SCOPED_TRACE(c.pszName);
         Apply(c.changes);
         std::vector<std::string> lines =
-            SectionLines([](HWND hList) { WriteBIOSInfo(FALSE, hList); });
+            SectionLines([] { WriteBIOSInfo(TRUE, NULL); });
         EXPECT_EQ(c.expected, lines) << ShowLines(lines);
         Undo();
     }
@@ -160,7 +160,7 @@ TEST_F(HardwareDescription, ProcessorValuesOfEveryShape)
         SCOPED_TRACE(c.pszName);
         Apply(c.changes);
         std::vector<std::string> lines =
-            SectionLines([](HWND hList) { WriteProcessorInfo(FALSE, hList); });
+            SectionLines([] { WriteProcessorInfo(TRUE, NULL); });
         std::vector<std::string> picked;
         for (const std::string& line : lines)
             for (const char* pszLabel : {"\t Processor Type : ", "\t Processor Name : ",
@@ -206,7 +206,7 @@ TEST_F(HardwareDescription, ClockIsMeasuredOnlyWhenTheRegistryHasNone)
         Apply(c.changes);
         MeasureCalls = 0;
         std::vector<std::string> lines = SectionLines(
-            [](HWND hList) { WriteProcessorInfoWith(FALSE, hList, CountedMeasure); });
+            [] { WriteProcessorInfoWith(TRUE, NULL, CountedMeasure); });
         EXPECT_EQ(c.iMeasureCalls, MeasureCalls);
         EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.pszSpeed))
             << ShowLines(lines);

@@ -88,8 +88,8 @@ TEST(NetworkBlock, LinesFromCraftedNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        std::vector<std::string> lines = SectionLines([&c](HWND hList) {
-            WriteNetworkLines(FALSE, hList, c.pszMachine, c.pszUser, c.iSecure);
+        std::vector<std::string> lines = SectionLines([&c] {
+            WriteNetworkLines(TRUE, NULL, c.pszMachine, c.pszUser, c.iSecure);
         });
         EXPECT_EQ(c.expected, lines) << ShowLines(lines);
     }
@@ -99,8 +99,8 @@ TEST(NetworkBlock, NamesTooLongForTheLineAreCut)
 {
     for (size_t iExtra : {1u, 17u}) {
         std::string machine(237 + iExtra, 'm'), user(240 + iExtra, 'u');
-        std::vector<std::string> lines = SectionLines([&](HWND hList) {
-            WriteNetworkLines(FALSE, hList, machine.c_str(), user.c_str(), 0);
+        std::vector<std::string> lines = SectionLines([&] {
+            WriteNetworkLines(TRUE, NULL, machine.c_str(), user.c_str(), 0);
         });
         ASSERT_EQ(4u, lines.size()) << ShowLines(lines);
         EXPECT_EQ("\t Machine Name : " + std::string(237, 'm'), lines[1]) << iExtra;
@@ -111,7 +111,7 @@ TEST(NetworkBlock, NamesTooLongForTheLineAreCut)
 TEST(NetworkBlock, RealMachine)
 {
     std::vector<std::string> lines =
-        SectionLines([](HWND hList) { WriteNetworkInfo(FALSE, hList); });
+        SectionLines([] { WriteNetworkInfo(TRUE, NULL); });
     std::vector<std::string> expected = {
         "- Windows Network :", "\t Machine Name : " + ComputerName(),
         "\t User Name : " + UserName(),
@@ -141,7 +141,7 @@ TEST(MemoryBlock, LinesFromCraftedCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::vector<std::string> lines = SectionLines(
-            [&c](HWND hList) { WriteMemoryLines(FALSE, hList, c.ullTotal, c.ullAvail); });
+            [&c] { WriteMemoryLines(TRUE, NULL, c.ullTotal, c.ullAvail); });
         std::vector<std::string> expected = {
             "- Memory Information :", std::string("\t Total Physical Memory: ") + c.pszTotal,
             std::string("\t Used Memory: ") + c.pszUsed,
@@ -153,7 +153,7 @@ TEST(MemoryBlock, LinesFromCraftedCounts)
 TEST(MemoryBlock, RealMachine)
 {
     std::vector<std::string> lines =
-        SectionLines([](HWND hList) { WriteMemoryInfo(FALSE, hList); });
+        SectionLines([] { WriteMemoryInfo(TRUE, NULL); });
     // A machine that runs these tests has at least a megabyte, so every size has its unit
     // and two decimals.
     const std::string size = "[0-9]{1,3}(,[0-9]{3})*\\.[0-9]{2} (KB|MB|GB|TB)";

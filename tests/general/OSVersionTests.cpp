@@ -168,9 +168,9 @@ static void __attribute__((noinline)) SoilStack()
 
 static std::vector<std::string> FakeBlock()
 {
-    return SectionLines([](HWND hList) {
+    return SectionLines([] {
         SoilStack();
-        WriteOSVersionInfoWith(FALSE, hList, FakeGetVersionEx, FakeGetSystemMetrics);
+        WriteOSVersionInfoWith(TRUE, NULL, FakeGetVersionEx, FakeGetSystemMetrics);
     });
 }
 
@@ -236,7 +236,7 @@ TEST(OSVersionBlock, FailedVersionQuery)
 TEST(OSVersionBlock, RealSystemGivesFiveLines)
 {
     std::vector<std::string> lines =
-        SectionLines([](HWND hList) { WriteOSVersionInfo(FALSE, hList); });
+        SectionLines([] { WriteOSVersionInfo(TRUE, NULL); });
     ASSERT_EQ(5u, lines.size()) << ShowLines(lines);
     EXPECT_EQ("- OS Version :", lines[0]);
     EXPECT_EQ(0u, lines[1].rfind("\t Windows ", 0)) << lines[1];

@@ -113,7 +113,7 @@ TEST(ProcessorFeatures, CraftedFlagMixes)
         SCOPED_TRACE(c.pszName);
         FakeCpu = c.cpu;
         std::vector<std::string> lines =
-            SectionLines([](HWND hList) { WriteCPUFeatures(FALSE, hList, FakeCpuid); });
+            SectionLines([] { WriteCPUFeatures(TRUE, NULL, FakeCpuid); });
         if (c.pszLine == nullptr) {
             EXPECT_TRUE(lines.empty()) << ShowLines(lines);
         } else {
@@ -141,7 +141,7 @@ static ProcessorFacts Pentium4()
 static std::vector<std::string> ProcessorLines(const ProcessorFacts& facts)
 {
     return SectionLines(
-        [&facts](HWND hList) { WriteProcessorLines(FALSE, hList, &facts, FakeCpuid); });
+        [&facts] { WriteProcessorLines(TRUE, NULL, &facts, FakeCpuid); });
 }
 
 TEST(ProcessorBlock, LinesFromCraftedFacts)
@@ -289,7 +289,7 @@ TEST(CpuidGuard, RealCpuidAnswers)
 TEST(ProcessorBlock, RealMachine)
 {
     std::vector<std::string> lines =
-        SectionLines([](HWND hList) { WriteProcessorInfo(FALSE, hList); });
+        SectionLines([] { WriteProcessorInfo(TRUE, NULL); });
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     std::vector<std::string> patterns = {

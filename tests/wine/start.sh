@@ -1,6 +1,9 @@
 #!/bin/bash
 # Starts what the tests run on: an Xvfb display, a Wine prefix inside the build tree and one
 # persistent wine server for the whole run (a program start then costs ~50 ms, not ~1 s).
+# A server that an earlier run left for this prefix and display is kept: a run of single tests
+# (ctest -R NAME) then starts at once. The whole suite begins clean: wine.fresh (stop.sh
+# --fresh) stops what earlier runs left before this runs.
 # Needs WINEPREFIX and DISPLAY (":N") in the environment.
 set -eu
 : "${WINEPREFIX:?}" "${DISPLAY:?}"
@@ -9,7 +12,9 @@ n=${DISPLAY#:}
 state=$(dirname "$WINEPREFIX")/wine-state
 mkdir -p "$state"
 
+display_started=no
 if [ ! -S "/tmp/.X11-unix/X$n" ]; then
+  display_started=yes
   rm -f "/tmp/.X$n-lock"
   setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
   echo $! >"$state/xvfb.pid"
@@ -17,7 +22,12 @@ if [ ! -S "/tmp/.X11-unix/X$n" ]; then
   [ -S "/tmp/.X11-unix/X$n" ] || { echo "Xvfb :$n did not start"; cat "$state/xvfb.log"; exit 1; }
 fi
 
-# The server must see the display when it starts, or its desktop cannot draw.
+# The server must see the display when it starts, or its desktop cannot draw: one that was
+# there before this display is started again.
+if [ "$display_started" = no ] && [ -f "$WINEPREFIX/system.reg" ] && wine_server_running; then
+  echo "display :$n, prefix $WINEPREFIX ready (server kept from an earlier run)"
+  exit 0
+fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 wine_make_prefix "$state/wineboot.log"
