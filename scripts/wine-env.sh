@@ -55,17 +55,19 @@ wine_restart_server() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-# True when a wine server is running for $WINEPREFIX. The server holds a lock on the file
-# "lock" in its folder, which is named after the prefix's device and inode; /proc/locks shows
-# a held one without touching the server.
+# True when a wine server is running for $WINEPREFIX. A server holds a lock in its own folder,
+# which is its current directory and is named after the prefix's device and inode (where that
+# folder lies differs between builds of Wine); /proc/locks names the holders without
+# disturbing them.
 wine_server_running() {
-  local dir key
+  local want pid
   [ -d "$WINEPREFIX" ] || return 1
-  dir=/tmp/.wine-$(id -u)/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
-  [ -S "$dir/socket" ] && [ -f "$dir/lock" ] || return 1
-  key=$(printf '%02x:%02x:%s' "0x$(stat -c %t "$dir/lock")" "0x$(stat -c %T "$dir/lock")" \
-    "$(stat -c %i "$dir/lock")")
-  awk -v key="$key" '$6 == key {found = 1} END {exit !found}' /proc/locks
+  want=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+  for pid in $(awk '$2 == "POSIX" {print $5}' /proc/locks); do
+    case $(readlink "/proc/$pid/exe") in */wineserver*) ;; *) continue ;; esac
+    [ "$(basename "$(readlink "/proc/$pid/cwd")")" = "$want" ] && return 0
+  done
+  return 1
 }
 
 # Replaces the prefix $2 by a copy of $1, after stopping any server left on the old one.
