@@ -22,11 +22,13 @@ for arch in x86_64 i686; do
 done
 . scripts/wine-env.sh
 export WINEPREFIX=$root/build/bench-wineprefix DISPLAY=:95
+# A fresh server for the measurements, stopped at the end.
+bash tests/wine/stop.sh --all >/dev/null
 bash tests/wine/start.sh >/dev/null
 holder=
 finish() {
   [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
-  bash "$root/tests/wine/stop.sh"
+  bash "$root/tests/wine/stop.sh" --all
 }
 trap finish EXIT
 
