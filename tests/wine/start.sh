@@ -12,9 +12,7 @@ n=${DISPLAY#:}
 state=$(dirname "$WINEPREFIX")/wine-state
 mkdir -p "$state"
 
-display_started=no
 if [ ! -S "/tmp/.X11-unix/X$n" ]; then
-  display_started=yes
   rm -f "/tmp/.X$n-lock"
   setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
   echo $! >"$state/xvfb.pid"
@@ -22,12 +20,16 @@ if [ ! -S "/tmp/.X11-unix/X$n" ]; then
   [ -S "/tmp/.X11-unix/X$n" ] || { echo "Xvfb :$n did not start"; cat "$state/xvfb.log"; exit 1; }
 fi
 
-# The server must see the display when it starts, or its desktop cannot draw: one that was
-# there before this display is started again.
-if [ "$display_started" = no ] && [ -f "$WINEPREFIX/system.reg" ] && wine_server_running; then
+# The server must see the display when it starts, or its desktop cannot draw. A kept server
+# must have started on this very display, not on one that has since been started again (by
+# this run or by another build's on the same display number): the display's socket is new then.
+display=$(stat -c %i "/tmp/.X11-unix/X$n")
+if [ "$(cat "$state/server-display" 2>/dev/null)" = "$display" ] &&
+  [ -f "$WINEPREFIX/system.reg" ] && wine_server_running; then
   echo "display :$n, prefix $WINEPREFIX ready (server kept from an earlier run)"
   exit 0
 fi
+rm -f "$state/server-display"
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 wine_make_prefix "$state/wineboot.log"
@@ -36,4 +38,5 @@ wine_make_prefix "$state/wineboot.log"
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f \
   </dev/null >/dev/null 2>&1
 wine_restart_server
+echo "$display" >"$state/server-display"
 echo "display :$n, prefix $WINEPREFIX ready"
