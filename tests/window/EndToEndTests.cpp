@@ -891,19 +891,21 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
             waitingThreads.push_back(CallThread(line));
     ASSERT_FALSE(waitingThreads.empty()) << "no call waits: " << firstCalls.front();
 
-    // Refresh while that call is out: at once, and no new call.
+    // Refresh while that call is out: at once, and no new call. Sent, so that its time is the
+    // command's own, whatever else the machine is doing.
     size_t iBeforeRefresh = LogLineCount(logPath);
     corvale.AddMarker();
-    DWORD dwClick = GetTickCount();
-    LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_REFRESH)));
-    std::vector<std::string> pane;
-    ASSERT_TRUE(WaitUntil([&]() {
-        pane = corvale.Pane();
-        return !corvale.HasMarker() && showsHanging(pane);
-    })) << "Refresh did not refill the pane";
-    DWORD dwRefresh = GetTickCount() - dwClick;
+    DWORD dwStart = GetTickCount();
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                    dwWaitMs + 10000, &result));
+    DWORD dwRefresh = GetTickCount() - dwStart;
     printf("second Refresh of Disk took %lu ms\n", (unsigned long)dwRefresh);
-    EXPECT_LT(dwRefresh, dwWaitMs / 2) << "Refresh waited for the drive again";
+    // A Refresh that asked the drive again would wait all of dwWaitMs for it.
+    EXPECT_LT(dwRefresh, dwWaitMs) << "Refresh waited for the drive again";
+    std::vector<std::string> pane = corvale.Pane();
+    EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
+    EXPECT_TRUE(showsHanging(pane)) << "the drive still out not written as unreadable";
     std::vector<std::string> secondCalls = CorvaleCalls(logPath, iBeforeRefresh);
     EXPECT_TRUE(secondCalls.empty()) << "asked again while the first call waited: "
                                      << (secondCalls.empty() ? "" : secondCalls.front());
