@@ -170,14 +170,20 @@ INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         }
         return HandleCommand(hWnd, wParam);
     case WM_CONTEXTMENU:
-        if ((HWND)wParam != MainWindow.hReportList)
+        // No menu is opened in the middle of the drives' wait: its own loop would run the
+        // commands put off until the wait is over.
+        if ((HWND)wParam != MainWindow.hReportList || InBackgroundWait())
             return FALSE;
         HandleCommand(hWnd, TrackPaneMenu(hWnd, lParam));
         return TRUE;
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) != IDM_SYSABOUT)
             return FALSE;
-        ShowMainAboutBox(hWnd);
+        // Nor the About box, whose loop would do the same: it opens after the wait.
+        if (InBackgroundWait())
+            PostMessageA(hWnd, WM_SYSCOMMAND, wParam, lParam);
+        else
+            ShowMainAboutBox(hWnd);
         return TRUE;
     case WM_CLOSE:
         CloseMainWindow(hWnd);
