@@ -1,5 +1,5 @@
-// Edit > Copy without an Edit menu: the keys and the report pane's context menu copy the
-// shown category or the whole report. A failure says so in a message box owned by the window.
+// Copying for a ticket: the shown category or the whole report onto the clipboard, as the
+// report file holds them. A failure says so in a message box owned by the window.
 #include "CopyReport.h"
 #include "App.h"
 #include "InfoLine.h"
