@@ -900,9 +900,6 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
                                     dwWaitMs + 10000, &result));
     DWORD dwRefresh = GetTickCount() - dwStart;
-    printf("second Refresh of Disk took %lu ms\n", (unsigned long)dwRefresh);
-    // A Refresh that asked the drive again would wait all of dwWaitMs for it.
-    EXPECT_LT(dwRefresh, dwWaitMs) << "Refresh waited for the drive again";
     std::vector<std::string> pane = corvale.Pane();
     EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
     EXPECT_TRUE(showsHanging(pane)) << "the drive still out not written as unreadable";
@@ -926,10 +923,12 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     })) << "the waiting call did not answer";
     size_t iAnswered = LogLineCount(logPath);
     bool bShown = false;
+    DWORD dwAnsweredRefresh = 0;
     for (int i = 0; i < 20 && !bShown; i++) {
-        corvale.AddMarker();
-        LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_REFRESH)));
-        WaitUntil([&]() { return !corvale.HasMarker() && !corvale.Pane().empty(); });
+        dwStart = GetTickCount();
+        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                        dwWaitMs + 10000, &result));
+        dwAnsweredRefresh = GetTickCount() - dwStart;
         pane = corvale.Pane();
         auto it = std::find(pane.begin(), pane.end(), drive + " (Network Drive)");
         bShown = it != pane.end() && it + 1 != pane.end() && it[1] == "\t Misc Volume Info:";
@@ -937,6 +936,11 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
             PumpMessages(250);  // the old call's last steps are still under way
     }
     EXPECT_TRUE(bShown) << "the drive was not asked again after its call answered";
+    // Filling the pane takes the same time in both, however busy the machine is; a Refresh
+    // that waited for the drive still out would take all of dwWaitMs more.
+    printf("Refresh of Disk with the drive still out: %lu ms; after it answered: %lu ms\n",
+           (unsigned long)dwRefresh, (unsigned long)dwAnsweredRefresh);
+    EXPECT_LT(dwRefresh, dwAnsweredRefresh + dwWaitMs / 2) << "Refresh waited for the drive again";
     bool bNewThread = false;
     for (const std::string& line : CorvaleCalls(logPath, iAnswered))
         bNewThread |= std::find(waitingThreads.begin(), waitingThreads.end(), CallThread(line)) ==
