@@ -3,6 +3,7 @@
 // outside, and the way it ends seen in its exit code.
 #include "Disk.h"
 #include "TestSupport.h"
+#include "Vextal_Clipboard.h"
 #include "WindowDriver.h"
 #include "resource.h"
 
@@ -667,6 +668,7 @@ TEST(WindowModeEndToEnd, CopyPutsTheCategoryOrTheWholeReportOnTheClipboard)
 
 // Another program holding the clipboard open: the copy is tried for a while, then a message
 // box owned by the main window says so; the pane and the shown category stay as they were.
+// Held only for a moment, it is copied.
 TEST(WindowModeEndToEnd, AHeldClipboardGivesAMessageAndChangesNothing)
 {
     RunningCorvale corvale("held");
@@ -709,6 +711,19 @@ TEST(WindowModeEndToEnd, AHeldClipboardGivesAMessageAndChangesNothing)
         ASSERT_TRUE(WaitUntil([&]() { return corvale.Focused() == GetDlgItem(corvale.hMain, IDC_REFRESH); }));
         EXPECT_TRUE(corvale.HasMarker()) << "the shown category was forgotten";
     }
+
+    // Held only for a moment, as a program that reads it does: the copy is tried again, and
+    // made.
+    ASSERT_TRUE(clipboard.PutSentinel());
+    ASSERT_TRUE(BringToFront(corvale.hMain));
+    ASSERT_TRUE(clipboard.Open());
+    PressKeyWith(VK_CONTROL, 'C');
+    PumpMessages(CLIPBOARD_RETRY_MS / 2);
+    CloseClipboard();
+    std::string text;
+    LCID locale = 0;
+    EXPECT_TRUE(clipboard.WaitForCopy(&text, &locale)) << "a moment's hold lost the copy";
+    EXPECT_EQ(nullptr, corvale.WaitForMessageBox(2000)) << "a moment's hold gave the message";
 
     PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
