@@ -2,9 +2,11 @@
 // category list, Refresh and Close on the right.
 #include "MainWindow.h"
 #include "App.h"
+#include "CopyReport.h"
 #include "Report.h"
 #include "SaveReport.h"
 #include "Vextal_About.h"
+#include "Vextal_BackgroundCall.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
 #include "Vextal_String.h"
@@ -28,6 +30,54 @@ static void ShowMainAboutBox(HWND hWnd)
     info.BuildTime = __TIME__;
     info.Owner = hWnd;
     ShowAboutBox(&info);
+}
+
+// Fills the pane with a category and remembers what it shows.
+static void ShowCategory(const char* pszCategory)
+{
+    ShowInformation(FALSE, MainWindow.hReportList, pszCategory);
+    CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pszCategory);
+}
+
+// Ctrl+C and Ctrl+Shift+C, whichever control of the window has the focus. The dialog's own
+// loop passes every message through the message filter hooks before the dialog keys; a key
+// taken here goes no further (the category list would take Ctrl+C's character as a search).
+static LRESULT CALLBACK CopyKeyHook(int iCode, WPARAM wParam, LPARAM lParam)
+{
+    MSG* pMsg = (MSG*)lParam;
+    if (iCode == MSGF_DIALOGBOX && MainWindow.hDialog != NULL && pMsg->message == WM_KEYDOWN &&
+        pMsg->wParam == 'C' &&
+        GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 &&
+        (pMsg->hwnd == MainWindow.hDialog || IsChild(MainWindow.hDialog, pMsg->hwnd))) {
+        WPARAM wCommand = GetKeyState(VK_SHIFT) < 0 ? IDM_COPYREPORT : IDM_COPY;
+        PostMessageA(MainWindow.hDialog, WM_COMMAND, wCommand, 0);
+        return TRUE;
+    }
+    return CallNextHookEx(MainWindow.hKeyHook, iCode, wParam, lParam);
+}
+
+// The report pane's context menu, at the click, or for a key (lParam -1) at the pane's
+// top-left corner. Returns the command chosen, or 0.
+static WPARAM TrackPaneMenu(HWND hWnd, LPARAM lParam)
+{
+    POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+    if (pt.x == -1 && pt.y == -1) {
+        RECT rc;
+        GetWindowRect(MainWindow.hReportList, &rc);
+        pt.x = rc.left;
+        pt.y = rc.top;
+    }
+    HMENU hMenu = CreatePopupMenu();
+    if (hMenu == NULL)
+        return 0;
+    AppendMenuA(hMenu, MF_STRING | (MainWindow.ShownCategory[0] != '\0' ? 0 : MF_GRAYED),
+                IDM_COPY, "&Copy\tCtrl+C");
+    AppendMenuA(hMenu, MF_STRING, IDM_COPYREPORT, "Copy &Whole Report\tCtrl+Shift+C");
+    int iCommand = (int)TrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON |
+                                                  TPM_RETURNCMD | TPM_NONOTIFY,
+                                       pt.x, pt.y, 0, hWnd, NULL);
+    DestroyMenu(hMenu);
+    return iCommand > 0 ? (WPARAM)iCommand : 0;
 }
 
 static void InitMainWindow(HWND hWnd)
@@ -60,6 +110,8 @@ static void InitMainWindow(HWND hWnd)
 
     SendMessageA(MainWindow.hReportList, LB_SETHORIZONTALEXTENT, REPORT_HORIZONTAL_EXTENT, 0);
     CenterWindow(hWnd);
+
+    MainWindow.hKeyHook = SetWindowsHookExA(WH_MSGFILTER, CopyKeyHook, NULL, GetCurrentThreadId());
 }
 
 static void CloseMainWindow(HWND hWnd)
@@ -78,7 +130,7 @@ static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
         CloseMainWindow(hWnd);
         return TRUE;
     case IDC_REFRESH:
-        ShowInformation(FALSE, MainWindow.hReportList, MainWindow.CurrentCategory);
+        ShowCategory(MainWindow.CurrentCategory);
         return TRUE;
     case IDM_SAVEAS:
         // After a save the window remembers no shown category, so that the next press gathers
@@ -91,6 +143,12 @@ static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
     case IDM_ABOUT:
         ShowMainAboutBox(hWnd);
         return TRUE;
+    case IDM_COPY:
+        CopyShownCategory(hWnd, MainWindow.hReportList, MainWindow.ShownCategory);
+        return TRUE;
+    case IDM_COPYREPORT:
+        CopyWholeReport(hWnd);
+        return TRUE;
     default:
         return FALSE;
     }
@@ -98,21 +156,44 @@ static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
 
 INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    (void)lParam;
     switch (uMsg) {
     case WM_INITDIALOG:
         InitMainWindow(hWnd);
         return TRUE;
     case WM_COMMAND:
+        // Another program's command that arrives while the drives are waited for would run
+        // in the middle of the work that waits, and two fills would share the pane: it runs
+        // once that work is done. A close is taken at once.
+        if (InBackgroundWait() && wParam != IDC_CLOSE && wParam != IDM_CLOSE) {
+            PostMessageA(hWnd, WM_COMMAND, wParam, lParam);
+            return TRUE;
+        }
         return HandleCommand(hWnd, wParam);
+    case WM_CONTEXTMENU:
+        // No menu is opened in the middle of the drives' wait: its own loop would run the
+        // commands put off until the wait is over.
+        if ((HWND)wParam != MainWindow.hReportList || InBackgroundWait())
+            return FALSE;
+        HandleCommand(hWnd, TrackPaneMenu(hWnd, lParam));
+        return TRUE;
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) != IDM_SYSABOUT)
             return FALSE;
-        ShowMainAboutBox(hWnd);
+        // Nor the About box, whose loop would do the same: it opens after the wait.
+        if (InBackgroundWait())
+            PostMessageA(hWnd, WM_SYSCOMMAND, wParam, lParam);
+        else
+            ShowMainAboutBox(hWnd);
         return TRUE;
     case WM_CLOSE:
         CloseMainWindow(hWnd);
         return TRUE;
+    case WM_DESTROY:
+        // However the window goes, its keys go with it.
+        if (MainWindow.hKeyHook != NULL)
+            UnhookWindowsHookEx(MainWindow.hKeyHook);
+        MainWindow.hKeyHook = NULL;
+        return FALSE;
     case WM_PAINT:
         PaintNothing(hWnd);
         return TRUE;
@@ -160,7 +241,7 @@ LRESULT CALLBACK CategoryListProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
         char szCategory[CATEGORY_TEXT_SIZE] = "";
         if (GetListBoxItemText(szCategory, CATEGORY_TEXT_SIZE - 1, hWnd) > 0 &&
             CompareTextNoCase(szCategory, MainWindow.CurrentCategory) != 0) {
-            ShowInformation(FALSE, MainWindow.hReportList, szCategory);
+            ShowCategory(szCategory);
             CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), szCategory);
         }
     }

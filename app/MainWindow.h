@@ -15,7 +15,11 @@ struct MainWindowState {
     HWND hCategoryList;
     HWND hReportList;
     WNDPROC pfnFormerCategoryListProc;
+    HHOOK hKeyHook;
     char CurrentCategory[CATEGORY_TEXT_SIZE];
+    // The category whose lines the pane holds: after a save CurrentCategory is empty, but
+    // the pane still shows it, and a copy names it.
+    char ShownCategory[CATEGORY_TEXT_SIZE];
 };
 
 extern MainWindowState MainWindow;

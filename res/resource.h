@@ -27,6 +27,9 @@
 #define IDM_SAVEAS 40007
 #define IDM_PRINT 40008
 #define IDM_SYSABOUT 1000
+// The report pane's context menu (and its keys, Ctrl+C and Ctrl+Shift+C).
+#define IDM_COPY 40009
+#define IDM_COPYREPORT 40010
 
 // The maker's web address: the About box shows this text as its link and opens what the
 // link shows, so this is the one place that names it.

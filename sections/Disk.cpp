@@ -149,10 +149,14 @@ static BOOL WriteVolumeInfo(BYTE toFile, HWND hList, const DriveAnswers& a, LONG
     return TRUE;
 }
 
-static void WriteDrive(BYTE toFile, HWND hList, const DriveAnswers& a)
+// lStepsLimit: the steps that may be shown; a drive whose earlier call is still out shows at
+// most its type.
+static void WriteDrive(BYTE toFile, HWND hList, const DriveAnswers& a, LONG lStepsLimit)
 {
     // Read once: the lines must agree with each other even if an answer comes meanwhile.
     LONG lStepsDone = InterlockedCompareExchange((LONG volatile*)&a.lStepsDone, 0, 0);
+    if (lStepsDone > lStepsLimit)
+        lStepsDone = lStepsLimit;
     // A drive whose type has not come in time is shown as one of a type this program does
     // not know: no suffix, and its volume as one that cannot be read.
     UINT uType = lStepsDone >= STEP_TYPE ? a.uType : (UINT)-1;
@@ -173,7 +177,8 @@ static void PrepareDrive(DriveAnswers* a, char cLetter, const DiskCalls& calls)
     a->calls = calls;
 }
 
-BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
+BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls,
+                        BackgroundCall** ppStillOut)
 {
     // A letter that the system does not list as a drive has no root folder, so it is not
     // asked: under Wine each type call asks the mount manager, about half a millisecond a
@@ -182,12 +187,26 @@ BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
     if (dwLetters == 0)
         dwLetters = ALL_DRIVE_LETTERS;
 
+    // A call kept from an earlier run is let go once it has answered, and its drive is asked
+    // afresh; one still out keeps its thread, and no second one is started behind it.
+    bool bStillOut[26] = {};
+    for (int i = 0; ppStillOut != NULL && i < 26; i++) {
+        if (ppStillOut[i] == NULL)
+            continue;
+        if (BackgroundCallAnswered(ppStillOut[i])) {
+            ReleaseBackgroundCall(ppStillOut[i]);
+            ppStillOut[i] = NULL;
+        } else {
+            bStillOut[i] = true;
+        }
+    }
+
     // Every drive is asked at once, each on a thread of its own, and all are waited for
     // together: a volume on a server that has gone away holds its calls for the network's
     // timeout, tens of seconds each, and several such drives cost one wait, not one each.
     BackgroundCall* pDrives[26] = {};
     for (int i = 0; i < 26; i++) {
-        if (!(dwLetters & (1UL << i)))
+        if (!(dwLetters & (1UL << i)) || bStillOut[i])
             continue;
         pDrives[i] = CreateBackgroundCall(AskDrive, sizeof(DriveAnswers));
         if (pDrives[i] == NULL)
@@ -200,16 +219,23 @@ BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
     for (int i = 0; i < 26; i++) {
         if (!(dwLetters & (1UL << i)))
             continue;
-        if (pDrives[i] != NULL) {
-            WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(pDrives[i]));
-            ReleaseBackgroundCall(pDrives[i]);
+        if (bStillOut[i]) {
+            WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(ppStillOut[i]),
+                       STEP_TYPE);
+        } else if (pDrives[i] != NULL) {
+            WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(pDrives[i]),
+                       STEP_SIZES);
+            if (ppStillOut != NULL && !BackgroundCallAnswered(pDrives[i]))
+                ppStillOut[i] = pDrives[i];
+            else
+                ReleaseBackgroundCall(pDrives[i]);
         } else {
             // No memory for a record of its own: this drive is asked here, however long
             // that takes, rather than shown as unreadable.
             DriveAnswers answers = {};
             PrepareDrive(&answers, (char)('A' + i), calls);
             AskDrive(&answers);
-            WriteDrive(toFile, hList, answers);
+            WriteDrive(toFile, hList, answers, STEP_SIZES);
         }
     }
     return TRUE;
@@ -224,7 +250,10 @@ BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls)
 const DiskCalls SystemDiskCalls = {GetDriveTypeA, GetVolumeInformationA, GetDiskFreeSpaceExA,
                                    GetLogicalDrives, DRIVE_ANSWER_WAIT_MS};
 
+// The drives whose calls are still out, for the whole life of the process.
+static BackgroundCall* SystemDrivesStillOut[26];
+
 BOOL WriteDriveInfo(BYTE toFile, HWND hList)
 {
-    return WriteDriveInfoWith(toFile, hList, SystemDiskCalls);
+    return WriteDriveInfoWith(toFile, hList, SystemDiskCalls, SystemDrivesStillOut);
 }

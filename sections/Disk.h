@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+struct BackgroundCall;
+
 struct DiskCalls {
     UINT(WINAPI* pfnGetDriveType)(LPCSTR pszRoot);
     BOOL(WINAPI* pfnGetVolumeInformation)(LPCSTR pszRoot, LPSTR pszLabel, DWORD dwLabelSize,
@@ -26,4 +28,9 @@ struct DiskCalls {
 // The calls WriteDriveInfo makes.
 extern const DiskCalls SystemDiskCalls;
 
-BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls);
+// ppStillOut, when given, is a table of 26 calls (A: to Z:), null at first, that outlives the
+// section: a drive whose call has not answered by the end of the wait is kept there, and the
+// next run writes that drive at once as one that cannot be read instead of asking it again,
+// until the call has answered. Null: every drive is asked every time.
+BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls,
+                        BackgroundCall** ppStillOut = NULL);

@@ -65,7 +65,15 @@ BOOL BackgroundCallAnswered(BackgroundCall* pCall)
     return InterlockedCompareExchange(&pCall->lAnswered, 0, 0) != 0;
 }
 
-void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
+// The thread inside WaitForBackgroundCalls, or 0.
+static DWORD volatile dwWaitingThread;
+
+BOOL InBackgroundWait()
+{
+    return dwWaitingThread != 0 && dwWaitingThread == GetCurrentThreadId();
+}
+
+static void WaitForCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
 {
     DWORD dwStart = GetTickCount();
     for (;;) {
@@ -94,6 +102,15 @@ void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dw
                 DispatchMessageA(&msg);
         }
     }
+}
+
+void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
+{
+    // A message handled during the wait may itself wait: the outer wait is still on after it.
+    DWORD dwOuter = dwWaitingThread;
+    dwWaitingThread = GetCurrentThreadId();
+    WaitForCalls(ppCalls, iCount, dwTimeoutMs);
+    dwWaitingThread = dwOuter;
 }
 
 void ReleaseBackgroundCall(BackgroundCall* pCall)

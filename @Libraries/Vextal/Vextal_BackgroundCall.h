@@ -33,6 +33,11 @@ void StartBackgroundCall(BackgroundCall* pCall);
 // skipped.
 void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs);
 
+// TRUE while the calling thread is inside WaitForBackgroundCalls: a message sent to one of
+// its windows is then being handled in the middle of the waiting caller's work. (One thread
+// at a time waits in a program with one window thread.)
+BOOL InBackgroundWait();
+
 // TRUE once the routine has returned; the record then holds its whole answer.
 BOOL BackgroundCallAnswered(BackgroundCall* pCall);
 

@@ -10,10 +10,16 @@
 # machine would stand still, which a dead share never does to Windows, whose kernel does not
 # ask through them; so everyone else is answered at once.
 #
+# Every call is logged on standard output with the asking process's name and thread id
+# ("statfs from Corvale.exe (thread 123), waits", then "... answered" or "... given up").
+# While a file MOUNTPOINT.answer exists, no call waits and calls waiting end: the server has
+# come back. Remove the file and calls wait again.
+#
 # Usage (as root; run by Debian's own /usr/bin/python3, which has python3-fusepy):
 #   hanging-volume.py MOUNTPOINT SECONDS
 # Runs in the foreground until unmounted (fusermount -u -z MOUNTPOINT) or killed.
 import errno
+import os
 import stat
 import sys
 import time
@@ -27,17 +33,19 @@ WAITING_PROCESSES = ('Corvale.exe',)
 
 
 def asker():
+    """The asking thread's process name and its id (the kernel gives the thread's)."""
     pid = fuse_get_context()[2]
     try:
         with open('/proc/%d/comm' % pid) as comm:
-            return comm.read().strip()
+            return comm.read().strip(), pid
     except OSError:
-        return '?'
+        return '?', pid
 
 
 class HangingVolume(Operations):
-    def __init__(self, seconds):
+    def __init__(self, seconds, answer_file):
         self.seconds = seconds
+        self.answer_file = answer_file
         self.started = time.time()
 
     def getattr(self, path, fh=None):
@@ -47,18 +55,22 @@ class HangingVolume(Operations):
                 'st_atime': self.started, 'st_mtime': self.started, 'st_ctime': self.started}
 
     def hang(self, call):
-        who = asker()
-        waits = who in WAITING_PROCESSES
+        name, tid = asker()
+        who = '%s (thread %d)' % (name, tid)
+        waits = name in WAITING_PROCESSES and not os.path.exists(self.answer_file)
         print('%s from %s%s' % (call, who, ', waits' if waits else ''), flush=True)
+        if not waits:
+            return
         # A call whose caller is killed is given up, as Windows cancels the network request of
         # a thread that ends: else the dying process could not end before the sleep is over.
         # (With -o intr the kernel tells of the signal, and fuse_interrupted() sees it.)
-        end = time.time() + (self.seconds if waits else 0)
-        while time.time() < end:
+        end = time.time() + self.seconds
+        while time.time() < end and not os.path.exists(self.answer_file):
             if fusepy._libfuse.fuse_interrupted():
                 print('%s from %s given up' % (call, who), flush=True)
                 raise FuseOSError(errno.EINTR)
             time.sleep(0.05)
+        print('%s from %s answered' % (call, who), flush=True)
 
     def readdir(self, path, fh):
         self.hang('readdir')
@@ -73,5 +85,6 @@ class HangingVolume(Operations):
 if __name__ == '__main__':
     if len(sys.argv) != 3:
         sys.exit('usage: hanging-volume.py MOUNTPOINT SECONDS')
-    FUSE(HangingVolume(float(sys.argv[2])), sys.argv[1], foreground=True, nothreads=False,
-         intr=True)
+    mount = os.path.abspath(sys.argv[1])
+    FUSE(HangingVolume(float(sys.argv[2]), mount + '.answer'), mount, foreground=True,
+         nothreads=False, intr=True)

@@ -3,6 +3,7 @@
 // outside, and the way it ends seen in its exit code.
 #include "Disk.h"
 #include "TestSupport.h"
+#include "Vextal_Clipboard.h"
 #include "WindowDriver.h"
 #include "resource.h"
 
@@ -138,7 +139,134 @@ public:
 
     // A visible menu of the program: a drop-down or the system menu.
     bool MenuShown() { return WaitForWindowOf(dwPid, "#32768", nullptr, 0) != NULL; }
+
+    // A message box of the program (the main window has the same caption: the box is the
+    // one with a text static); null when none comes in time.
+    HWND WaitForMessageBox(DWORD dwTimeoutMs = 10000)
+    {
+        HWND hBox = NULL;
+        WaitUntil(
+            [&]() {
+                HWND h = WaitForWindowOf(dwPid, "#32770", "Corvale", 100);
+                hBox = h != hMain ? h : NULL;
+                return hBox != NULL && GetDlgItem(hBox, 0xFFFF) != NULL;
+            },
+            dwTimeoutMs);
+        return hBox;
+    }
 };
+
+// Ctrl and Shift held down, C pressed, both let go.
+void PressCtrlShiftC()
+{
+    WORD order[6] = {VK_CONTROL, VK_SHIFT, 'C', 'C', VK_SHIFT, VK_CONTROL};
+    INPUT keys[6];
+    ZeroMemory(keys, sizeof(keys));
+    for (int i = 0; i < 6; i++) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = order[i];
+        keys[i].ki.wScan = (WORD)MapVirtualKeyA(order[i], MAPVK_VK_TO_VSC);
+        keys[i].ki.dwFlags = i >= 3 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(6, keys, sizeof(INPUT));
+}
+
+// A right-button click at a screen point.
+void RightClickAt(POINT pt)
+{
+    MoveMouseTo(pt);
+    WaitUntil([&]() {
+        POINT now;
+        return GetCursorPos(&now) && now.x == pt.x && now.y == pt.y;
+    }, 1000);
+    INPUT input[2];
+    ZeroMemory(input, sizeof(input));
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+// The clipboard as another program sees it. The tests' own window owns what they put there
+// (with no owner, SetClipboardData would refuse).
+class ClipboardReader {
+public:
+    ClipboardReader() { hOwner = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL); }
+    ~ClipboardReader() { DestroyWindow(hOwner); }
+
+    // Opens it, trying again while the program under test holds it for its moment.
+    bool Open()
+    {
+        return WaitUntil([&]() { return OpenClipboard(hOwner) != FALSE; }, 5000);
+    }
+
+    // Puts a text no copy makes, so that a copy shows as a change.
+    bool PutSentinel()
+    {
+        if (!Open())
+            return false;
+        EmptyClipboard();
+        HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE, strlen(SENTINEL) + 1);
+        memcpy(GlobalLock(hMem), SENTINEL, strlen(SENTINEL) + 1);
+        GlobalUnlock(hMem);
+        bool bPut = SetClipboardData(CF_TEXT, hMem) != NULL;
+        CloseClipboard();
+        return bPut;
+    }
+
+    // The CF_TEXT bytes up to the terminator, and CF_LOCALE (0 when there is none).
+    bool Read(std::string* pText, LCID* pLocale)
+    {
+        if (!Open())
+            return false;
+        HANDLE hText = GetClipboardData(CF_TEXT);
+        const char* p = hText != NULL ? (const char*)GlobalLock(hText) : nullptr;
+        if (p != nullptr) {
+            *pText = p;
+            GlobalUnlock(hText);
+        }
+        *pLocale = 0;
+        HANDLE hLocale = GetClipboardData(CF_LOCALE);
+        const LCID* pl = hLocale != NULL ? (const LCID*)GlobalLock(hLocale) : nullptr;
+        if (pl != nullptr) {
+            *pLocale = *pl;
+            GlobalUnlock(hLocale);
+        }
+        CloseClipboard();
+        return p != nullptr;
+    }
+
+    // Waits until the clipboard holds something other than the sentinel.
+    bool WaitForCopy(std::string* pText, LCID* pLocale, DWORD dwTimeoutMs = 20000)
+    {
+        return WaitUntil([&]() { return Read(pText, pLocale) && *pText != SENTINEL; },
+                         dwTimeoutMs);
+    }
+
+    static constexpr const char* SENTINEL = "-- not copied --";
+    HWND hOwner;
+};
+
+// Report mode's whole file, with the lines that could not be compared: those that changed
+// between a run before and a run after between(), and the live figures (free and used memory,
+// the drives' sizes), which move both ways between any two looks.
+CategoryLines ReportFileAround(const std::string& dir, const std::function<void()>& between)
+{
+    std::string before, after;
+    RunReport(dir + "\\whole-before.txt", dir, &before);
+    between();
+    RunReport(dir + "\\whole-after.txt", dir, &after);
+    CategoryLines result;
+    result.lines = SplitCrLfLines(before);
+    std::vector<std::string> second = SplitCrLfLines(after);
+    result.bSameCount = second.size() == result.lines.size();
+    for (size_t i = 0; i < result.lines.size(); i++) {
+        const std::string& line = result.lines[i];
+        bool bLive = line.find("Memory:") != std::string::npos || line.rfind("\t\t Bytes ", 0) == 0;
+        result.unstable.push_back(bLive || i >= second.size() || second[i] != line);
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -441,6 +569,166 @@ TEST(WindowModeEndToEnd, AboutFromTheHelpMenuAndTheSystemMenu)
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
 
+// Copying for a ticket: Ctrl+C copies the shown category as its block in a report file,
+// Ctrl+Shift+C the whole report as report mode writes it; the keys work wherever the focus
+// is, and the report pane's context menu (right-click, Shift+F10, the Menu key) offers both.
+// This test program reads the clipboard as a second program.
+TEST(WindowModeEndToEnd, CopyPutsTheCategoryOrTheWholeReportOnTheClipboard)
+{
+    RunningCorvale corvale("copy");
+    ASSERT_NE(nullptr, corvale.hMain);
+    ClipboardReader clipboard;
+    // BIOS: no live figures, so its block must come back to the byte.
+    ASSERT_TRUE(corvale.ClickCategory(1));
+    std::string report;
+    ASSERT_EQ(0u, RunReport(corvale.dir + "\\category.txt", corvale.dir, &report).dwExitCode);
+    size_t iBlock = report.find("[BIOS Information]\r\n");
+    ASSERT_NE(std::string::npos, iBlock);
+    std::string block = report.substr(iBlock, report.find(std::string(69, '-'), iBlock) - iBlock);
+
+    auto focus = [&](HWND hControl) {
+        return [&corvale, hControl]() {
+            if (!BringToFront(corvale.hMain))
+                return false;
+            if (hControl == corvale.hPane)
+                LeftClickAt(CenterOf(corvale.hPane));  // a press on the pane gives it the focus
+            else
+                SendMessageW(corvale.hMain, WM_NEXTDLGCTL, (WPARAM)hControl, TRUE);
+            return WaitUntil([&]() { return corvale.Focused() == hControl; }, 5000);
+        };
+    };
+    auto paneMenu = [&](std::function<void()> open, WORD wLetter) {
+        return [&corvale, open, wLetter, focusPane = focus(corvale.hPane)]() {
+            if (!focusPane())
+                return false;
+            open();
+            if (WaitForWindowOf(corvale.dwPid, "#32768", nullptr, 5000) == NULL)
+                return false;
+            PressKey(wLetter);
+            return true;
+        };
+    };
+    auto rightClick = [&]() { RightClickAt(CenterOf(corvale.hPane)); };
+    HWND hRefresh = GetDlgItem(corvale.hMain, IDC_REFRESH);
+    struct Case {
+        const char* pszName;
+        std::function<bool()> focus;
+        std::function<void()> copy;  // null: focus() did it (a menu item chosen)
+        bool bWhole;
+    } cases[] = {
+        {"Ctrl+C in the category list", focus(corvale.hCategories),
+         []() { PressKeyWith(VK_CONTROL, 'C'); }, false},
+        {"Ctrl+C in the report pane", focus(corvale.hPane),
+         []() { PressKeyWith(VK_CONTROL, 'C'); }, false},
+        {"Ctrl+C on Refresh", focus(hRefresh), []() { PressKeyWith(VK_CONTROL, 'C'); }, false},
+        {"right-click, Copy", paneMenu(rightClick, 'C'), nullptr, false},
+        {"Shift+F10, Copy", paneMenu([]() { PressKeyWith(VK_SHIFT, VK_F10); }, 'C'), nullptr,
+         false},
+        {"Menu key, Copy", paneMenu([]() { PressKey(VK_APPS); }, 'C'), nullptr, false},
+        {"Ctrl+Shift+C in the category list", focus(corvale.hCategories),
+         PressCtrlShiftC,
+         true},
+        {"right-click, Copy Whole Report", paneMenu(rightClick, 'W'), nullptr, true},
+        {"Menu key, Copy Whole Report", paneMenu([]() { PressKey(VK_APPS); }, 'W'), nullptr,
+         true},
+    };
+    // A line of the pane's own: a category copy must hold it, and every copy leave it there.
+    corvale.AddMarker();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(clipboard.PutSentinel());
+        std::string text;
+        LCID locale = 0;
+        if (c.bWhole) {
+            CategoryLines whole = ReportFileAround(corvale.dir, [&]() {
+                ASSERT_TRUE(c.focus()) << "could not set it up";
+                if (c.copy)
+                    c.copy();
+                ASSERT_TRUE(clipboard.WaitForCopy(&text, &locale)) << "nothing copied";
+            });
+            ExpectReportFrame(text);
+            EXPECT_TRUE(PaneMatchesReport(SplitCrLfLines(text), whole));
+        } else {
+            ASSERT_TRUE(c.focus()) << "could not set it up";
+            if (c.copy)
+                c.copy();
+            ASSERT_TRUE(clipboard.WaitForCopy(&text, &locale)) << "nothing copied";
+            // The report file's block, then the pane's own last line.
+            EXPECT_EQ(block + "-- marker --\r\n", text);
+        }
+        EXPECT_EQ(GetSystemDefaultLCID(), locale) << "CF_LOCALE names the system's locale";
+        EXPECT_EQ(1, corvale.Selected());
+        EXPECT_TRUE(corvale.HasMarker()) << "a copy changed the pane";
+        EXPECT_FALSE(corvale.MenuShown());
+    }
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
+}
+
+// Another program holding the clipboard open: the copy is tried for a while, then a message
+// box owned by the main window says so; the pane and the shown category stay as they were.
+// Held only for a moment, it is copied.
+TEST(WindowModeEndToEnd, AHeldClipboardGivesAMessageAndChangesNothing)
+{
+    RunningCorvale corvale("held");
+    ASSERT_NE(nullptr, corvale.hMain);
+    ClipboardReader clipboard;
+    ASSERT_TRUE(corvale.ClickCategory(1));
+    struct Case {
+        const char* pszName;
+        bool bShift;
+    } cases[] = {{"Ctrl+C", false}, {"Ctrl+Shift+C", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(clipboard.PutSentinel());
+        corvale.AddMarker();
+        std::vector<std::string> before = corvale.Pane();
+        ASSERT_TRUE(BringToFront(corvale.hMain));
+        ASSERT_TRUE(clipboard.Open());
+        if (c.bShift) {
+            SendMessageW(corvale.hMain, WM_NEXTDLGCTL, (WPARAM)corvale.hCategories, TRUE);
+            PressCtrlShiftC();
+        } else {
+            PressKeyWith(VK_CONTROL, 'C');
+        }
+        HWND hBox = corvale.WaitForMessageBox(20000);
+        CloseClipboard();
+        ASSERT_NE(nullptr, hBox) << "no message";
+        EXPECT_EQ("Could not copy to the clipboard.", RemoteWindowText(GetDlgItem(hBox, 0xFFFF)));
+        EXPECT_EQ(corvale.hMain, GetWindow(hBox, GW_OWNER));
+        LeftClickAt(CenterOf(GetDlgItem(hBox, IDOK)));
+        ASSERT_TRUE(WaitUntil([&]() { return !IsWindow(hBox); })) << "the box stays";
+        EXPECT_EQ(before, corvale.Pane()) << "the pane changed";
+        std::string text;
+        LCID locale = 0;
+        EXPECT_TRUE(clipboard.Read(&text, &locale));
+        EXPECT_EQ(ClipboardReader::SENTINEL, text) << "the clipboard changed";
+        // The shown category is still the remembered one: a press on it shows nothing.
+        ASSERT_TRUE(BringToFront(corvale.hMain));
+        LeftClickAt(ListItemCenter(corvale.hCategories, 1));
+        PressKey(VK_TAB);
+        ASSERT_TRUE(WaitUntil([&]() { return corvale.Focused() == GetDlgItem(corvale.hMain, IDC_REFRESH); }));
+        EXPECT_TRUE(corvale.HasMarker()) << "the shown category was forgotten";
+    }
+
+    // Held only for a moment, as a program that reads it does: the copy is tried again, and
+    // made.
+    ASSERT_TRUE(clipboard.PutSentinel());
+    ASSERT_TRUE(BringToFront(corvale.hMain));
+    ASSERT_TRUE(clipboard.Open());
+    PressKeyWith(VK_CONTROL, 'C');
+    PumpMessages(CLIPBOARD_RETRY_MS / 2);
+    CloseClipboard();
+    std::string text;
+    LCID locale = 0;
+    EXPECT_TRUE(clipboard.WaitForCopy(&text, &locale)) << "a moment's hold lost the copy";
+    EXPECT_EQ(nullptr, corvale.WaitForMessageBox(2000)) << "a moment's hold gave the message";
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
+}
+
 // A drive whose volume does not answer (the prefix with a hanging volume that
 // tests/drives/start.sh makes from tests/drives/hanging-one.list; CORVALE_HANGING_DRIVES names
 // its letter): choosing Disk shows the pane once the drives' wait is over, the window answers
@@ -531,4 +819,187 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     result = closing.Finish(dwWaitMs + 10000);
     EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
     EXPECT_EQ(0u, result.dwExitCode);
+}
+
+namespace {
+
+// A file of the hanging volume that tests/drives/start.sh made for drive cLetter in this
+// prefix: its log of calls (".hanging-log") or the file that makes it answer (".answer").
+std::string HangingVolumeFile(char cLetter, const char* pszSuffix)
+{
+    char szPrefix[MAX_PATH] = "";
+    GetEnvironmentVariableA("WINEPREFIX", szPrefix, sizeof(szPrefix));
+    std::string path = std::string("Z:") + szPrefix + "/test-drives/" +
+                       (char)tolower((unsigned char)cLetter) + pszSuffix;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The hanging volume's log lines of calls that Corvale's threads made, from line iFrom on.
+std::vector<std::string> CorvaleCalls(const std::string& logPath, size_t iFrom = 0)
+{
+    std::string log;
+    ReadFileBytes(logPath, &log);
+    std::vector<std::string> calls;
+    size_t iLine = 0, start = 0;
+    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = log.substr(start, end - start);
+        if (iLine++ >= iFrom && line.find(" from Corvale.exe ") != std::string::npos)
+            calls.push_back(line);
+    }
+    return calls;
+}
+
+size_t LogLineCount(const std::string& logPath)
+{
+    std::string log;
+    ReadFileBytes(logPath, &log);
+    return (size_t)std::count(log.begin(), log.end(), '\n');
+}
+
+// "(thread N)" of a log line.
+std::string CallThread(const std::string& line)
+{
+    size_t i = line.find("(thread ");
+    return i == std::string::npos ? "" : line.substr(i, line.find(')', i) - i + 1);
+}
+
+// Takes the answer file away however the test ends: the volume's other tests need it to hang.
+struct HangingAgain {
+    std::string path;
+    explicit HangingAgain(const std::string& answerPath) : path(answerPath) { DeleteFileA(path.c_str()); }
+    ~HangingAgain() { DeleteFileA(path.c_str()); }
+};
+
+}  // namespace
+
+// A drive whose call is still out is not asked again: a second Refresh of Disk writes it at
+// once as one that cannot be read, and the volume sees no new call; once the call has
+// answered, the next Refresh asks the drive again (the volume's log names the threads).
+TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
+    HangingAgain hanging(HangingVolumeFile(szHanging[0], ".answer"));
+    ASSERT_TRUE(FileExistsAt(logPath)) << logPath;
+    const std::string drive = std::string("-Drive: ") + szHanging[0] + ":\\";
+    std::vector<std::string> hangingLines = {drive, "Volume Information Error", "",
+                                             "Disk Free Space Error", ""};
+    auto showsHanging = [&](const std::vector<std::string>& pane) {
+        return std::search(pane.begin(), pane.end(), hangingLines.begin(), hangingLines.end()) !=
+               pane.end();
+    };
+
+    RunningCorvale corvale("still-out");
+    ASSERT_NE(nullptr, corvale.hMain);
+    size_t iStart = LogLineCount(logPath);
+    ASSERT_TRUE(corvale.ClickCategory(4)) << "Disk not shown";
+    ASSERT_TRUE(showsHanging(corvale.Pane()));
+    std::vector<std::string> firstCalls = CorvaleCalls(logPath, iStart);
+    ASSERT_FALSE(firstCalls.empty()) << "the volume was never asked";
+    std::vector<std::string> waitingThreads;
+    for (const std::string& line : firstCalls)
+        if (line.find(", waits") != std::string::npos)
+            waitingThreads.push_back(CallThread(line));
+    ASSERT_FALSE(waitingThreads.empty()) << "no call waits: " << firstCalls.front();
+
+    // Refresh while that call is out: at once, and no new call. Sent, so that its time is the
+    // command's own, whatever else the machine is doing.
+    size_t iBeforeRefresh = LogLineCount(logPath);
+    corvale.AddMarker();
+    DWORD dwStart = GetTickCount();
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                    dwWaitMs + 10000, &result));
+    DWORD dwRefresh = GetTickCount() - dwStart;
+    std::vector<std::string> pane = corvale.Pane();
+    EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
+    EXPECT_TRUE(showsHanging(pane)) << "the drive still out not written as unreadable";
+    std::vector<std::string> secondCalls = CorvaleCalls(logPath, iBeforeRefresh);
+    EXPECT_TRUE(secondCalls.empty()) << "asked again while the first call waited: "
+                                     << (secondCalls.empty() ? "" : secondCalls.front());
+
+    // The server comes back: the waiting call answers, and a Refresh after that asks anew and
+    // shows the volume.
+    ASSERT_TRUE(WriteFileBytes(hanging.path, ""));
+    ASSERT_TRUE(WaitUntil([&]() {
+        std::vector<std::string> calls = CorvaleCalls(logPath, iStart);
+        for (const std::string& thread : waitingThreads) {
+            bool bAnswered = false;
+            for (const std::string& line : calls)
+                bAnswered |= CallThread(line) == thread && line.find(" answered") != std::string::npos;
+            if (!bAnswered)
+                return false;
+        }
+        return true;
+    })) << "the waiting call did not answer";
+    size_t iAnswered = LogLineCount(logPath);
+    bool bShown = false;
+    DWORD dwAnsweredRefresh = 0;
+    for (int i = 0; i < 20 && !bShown; i++) {
+        dwStart = GetTickCount();
+        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                        dwWaitMs + 10000, &result));
+        dwAnsweredRefresh = GetTickCount() - dwStart;
+        pane = corvale.Pane();
+        auto it = std::find(pane.begin(), pane.end(), drive + " (Network Drive)");
+        bShown = it != pane.end() && it + 1 != pane.end() && it[1] == "\t Misc Volume Info:";
+        if (!bShown)
+            PumpMessages(250);  // the old call's last steps are still under way
+    }
+    EXPECT_TRUE(bShown) << "the drive was not asked again after its call answered";
+    // Filling the pane takes the same time in both, however busy the machine is; a Refresh
+    // that waited for the drive still out would take all of dwWaitMs more.
+    printf("Refresh of Disk with the drive still out: %lu ms; after it answered: %lu ms\n",
+           (unsigned long)dwRefresh, (unsigned long)dwAnsweredRefresh);
+    EXPECT_LT(dwRefresh, dwAnsweredRefresh + dwWaitMs / 2) << "Refresh waited for the drive again";
+    bool bNewThread = false;
+    for (const std::string& line : CorvaleCalls(logPath, iAnswered))
+        bNewThread |= std::find(waitingThreads.begin(), waitingThreads.end(), CallThread(line)) ==
+                      waitingThreads.end();
+    EXPECT_TRUE(bNewThread) << "no new call on the volume after the first answered";
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish(dwWaitMs + 10000).dwExitCode);
+}
+
+// A Refresh that another program sends while Disk waits for its drives is not run inside the
+// wait: the pane ends holding the Disk category once, as report mode writes it.
+TEST(HangingDrives, ARefreshSentWhileDiskWaitsLeavesOneCategoryInThePane)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    HangingAgain hanging(HangingVolumeFile(szHanging[0], ".answer"));
+    RunningCorvale corvale("sent-refresh");
+    ASSERT_NE(nullptr, corvale.hMain);
+
+    std::vector<std::string> pane;
+    CategoryLines report = ReportModeLines(corvale.dir, "Disk", [&]() {
+        LeftClickAt(ListItemCenter(corvale.hCategories, 4));
+        ASSERT_TRUE(WaitUntil([&]() {
+            DWORD_PTR n = 1;
+            return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000, &n) &&
+                   n == 0;
+        })) << "Disk never began to wait";
+        DWORD_PTR result = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                        5000, &result))
+            << "the Refresh was not answered while Disk waited";
+        ASSERT_TRUE(WaitUntil([&]() { return !corvale.Pane().empty(); }, 20000))
+            << "Disk never shown";
+        // Posted after anything the window put off until the wait was over, so handled after
+        // it: once the selection has moved, whatever the Refresh did is done.
+        PostMessageW(corvale.hCategories, LB_SETCURSEL, 2, 0);
+        ASSERT_TRUE(WaitUntil([&]() { return corvale.Selected() == 2; }, 20000));
+        pane = corvale.Pane();
+    });
+    // Only the used bytes of the disks move between the looks.
+    EXPECT_TRUE(PaneMatchesReport(pane, report, true));
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish(SystemDiskCalls.dwAnswerWaitMs + 10000).dwExitCode);
 }
