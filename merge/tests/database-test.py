@@ -12,7 +12,6 @@
 import csv
 import io
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -56,10 +55,6 @@ def run(args, what, cwd=None, env=None, stdin_text=None):
         sys.exit('FAIL %s: exit %d\n%s%s' % (what, result.returncode, result.stdout,
                                              result.stderr))
     return result.stdout
-
-
-def size_text(number):
-    return '%.2f GB' % number
 
 
 def make_report(template, machine, os_line, c_sizes, h_sizes):
