@@ -10,6 +10,7 @@
 # Usage: merge-check.py MERGE_PROGRAM REPORT...
 import csv
 import datetime
+import io
 import os
 import re
 import subprocess
@@ -156,7 +157,7 @@ def run(args):
 def read_csv(data, what):
     if not data.endswith(b'\r\n'):
         fail('%s does not end with CR LF' % what)
-    rows = list(csv.reader(data.decode('utf-8').split('\r\n')[:-1]))
+    rows = list(csv.reader(io.StringIO(data.decode('utf-8'), newline='')))
     return rows[0], rows[1:]
 
 
