@@ -44,9 +44,11 @@ case $action in
     [ ${#socket} -le 107 ] || { echo "socket path too long (${#socket} bytes): $socket"; exit 1; }
     as_owner "$bin/initdb" -D "$data" -A trust -U postgres -E UTF8 --locale=C --no-sync \
       >"$dir/initdb.log" 2>&1 || { echo "initdb failed:"; cat "$dir/initdb.log"; exit 1; }
-    # A test server: nothing it holds outlives the run, so nothing is synced to disk.
+    # A test server: nothing it holds outlives the run, so nothing is synced to disk. Every
+    # login is trusted, so only its owner (and root, the tests) may open the socket.
     as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 30 \
-      -o "-c listen_addresses='' -k '$dir' -p $port -c fsync=off -c full_page_writes=off" start \
+      -o "-c listen_addresses='' -k '$dir' -p $port -c unix_socket_permissions=0700 \
+          -c fsync=off -c full_page_writes=off" start \
       >/dev/null || { echo "the server did not start:"; cat "$dir/server.log"; exit 1; }
     printf 'PGHOST=%s\nPGPORT=%s\nPGUSER=postgres\n' "$dir" "$port" >"$dir/env"
     echo "$("$bin/postgres" -V) on $socket"
