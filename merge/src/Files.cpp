@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -99,9 +100,9 @@ std::string FormatUtc(std::int64_t seconds) {
 
 #ifdef _WIN32
 
-bool ReadRegularFile(const fs::path& path, std::size_t limit, std::string& data,
+bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::string& data,
                      std::int64_t& mtime, std::string& why) {
-  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+  const HANDLE h = CreateFileW(path, GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -229,11 +230,11 @@ void OutputFile::Discard() {
 
 #else
 
-bool ReadRegularFile(const fs::path& path, std::size_t limit, std::string& data,
+bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::string& data,
                      std::int64_t& mtime, std::string& why) {
   struct stat st;
   // Looked at before it is opened: opening a FIFO for reading waits for a writer.
-  if (stat(path.c_str(), &st) != 0) {
+  if (stat(path, &st) != 0) {
     why = Reason(errno);
     return false;
   }
@@ -242,7 +243,7 @@ bool ReadRegularFile(const fs::path& path, std::size_t limit, std::string& data,
     return false;
   }
   // Non-blocking as well, should the name have become a FIFO since.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = Reason(errno);
     return false;
@@ -256,25 +257,29 @@ bool ReadRegularFile(const fs::path& path, std::size_t limit, std::string& data,
     why = TooLarge(limit);
   } else {
     mtime = static_cast<std::int64_t>(st.st_mtime);
-    data.clear();
-    char chunk[64 * 1024];
+    // Room for one byte more than the file had: a short read is then its end, with no second
+    // call to find it, and a file that grew beyond the limit meanwhile is still caught.
+    std::size_t size = 0, room = static_cast<std::size_t>(st.st_size) + 1;
     ok = true;
     for (;;) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
+      data.resize(room);
+      const ssize_t n = read(fd, &data[size], room - size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         why = Reason(errno);
         ok = false;
         break;
       }
-      if (n == 0) break;
-      data.append(chunk, static_cast<std::size_t>(n));
-      if (data.size() > limit) {
+      size += static_cast<std::size_t>(n);
+      if (size > limit) {
         why = TooLarge(limit);
         ok = false;
         break;
       }
+      if (size < room) break;
+      room = std::min(room * 2, limit + 1);
     }
+    data.resize(size);
   }
   close(fd);
   return ok;

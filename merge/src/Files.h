@@ -15,7 +15,7 @@ namespace merge {
 // seconds since 1970 (UTC). Anything but a regular file (a FIFO, a device, a socket, a folder)
 // is refused at once, never waited on. On failure why holds the reason, in the system's words
 // where the system gave one.
-bool ReadRegularFile(const std::filesystem::path& path, std::size_t limit, std::string& data,
+bool ReadRegularFile(const std::filesystem::path::value_type* path, std::size_t limit, std::string& data,
                      std::int64_t& mtime, std::string& why);
 
 // "2026-12-17T10:22:00Z" for seconds since 1970 (UTC).

@@ -1,6 +1,8 @@
 #include "Report.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace merge {
 
@@ -69,7 +71,8 @@ class LineReader {
 class CategoryState {
  public:
   CategoryState(const char* category, FactSink& sink, ReportReader::Uses& uses)
-      : category_(category), sink_(sink), uses_(uses) {}
+      : category_(category), sink_(sink), uses_(uses), prefix_(uses.text[0]), block_(uses.text[1]),
+        key_(uses.text[2]), name_(uses.text[3]), subHeading_(uses.text[4]), why_(uses.text[5]) {}
 
   bool InBlock() const { return inBlock_; }
   const std::string& Why() const { return why_; }
@@ -87,7 +90,7 @@ class CategoryState {
     key_.assign(key.data(), key.size());
     inBlock_ = true;
     inSubHeading_ = false;
-    ReportReader::Uses::Name& use = uses_.names[prefix_];
+    ReportReader::Uses::Name& use = uses_.Find(prefix_);
     if (use.blockReport == uses_.report) {
       why_ = key.empty() ? "block " + prefix_ + " comes twice: not a Corvale report"
                          : "drive " + key_ + " comes twice: not a Corvale report";
@@ -113,7 +116,7 @@ class CategoryState {
       name_ += '/';
       name_.append(label.data(), label.size());
     }
-    ReportReader::Uses::Name& use = uses_.names[name_];
+    ReportReader::Uses::Name& use = uses_.Find(name_);
     if (use.report != uses_.report) {
       use.report = uses_.report;
       use.seq = 0;
@@ -129,7 +132,7 @@ class CategoryState {
       return false;
     }
     ++use.seq;
-    sink_.OnFact({category_, block_, key_, label, value, name_, use.seq});
+    sink_.OnFact({category_, block_, key_, label, value, name_, use.seq, &use.column});
     return true;
   }
 
@@ -137,11 +140,13 @@ class CategoryState {
   const char* category_;
   FactSink& sink_;
   ReportReader::Uses& uses_;
-  std::string prefix_;  // "Category/Block", "Disk/C:"
-  std::string block_, key_;
-  std::string name_;
-  std::string subHeading_;
-  std::string why_;
+  // The reader's own strings, which keep their room from one category and report to the next.
+  std::string& prefix_;  // "Category/Block", "Disk/C:"
+  std::string& block_;
+  std::string& key_;
+  std::string& name_;
+  std::string& subHeading_;
+  std::string& why_;
   bool inBlock_ = false;
   bool inSubHeading_ = false;
 };
@@ -291,11 +296,12 @@ bool LooksLikeFormula(std::string_view text) {
 bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& error) {
   // A fleet of reports that all name different things would grow the list of names without
   // end; it is only scratch space.
-  if (uses_.names.size() > 65536) uses_.names.clear();
-  if (++uses_.report == 0) {
+  if (uses_.names.size() > 65536 || ++uses_.report == 0) {
     uses_.names.clear();
+    uses_.order.clear();
     uses_.report = 1;
   }
+  uses_.step = 0;
   uses_.drives = 0;
 
   LineReader reader(text);
@@ -323,8 +329,14 @@ bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& erro
   }
   if (line != kSeparator) return refuse("no separator line: not a Corvale report");
 
-  for (const char* category : kCategories) {
-    const std::string header = std::string("[") + category + " Information]";
+  static const std::vector<std::string> kHeaders = [] {
+    std::vector<std::string> headers;
+    for (const char* category : kCategories) headers.push_back(std::string("[") + category + " Information]");
+    return headers;
+  }();
+  for (std::size_t c = 0; c < std::size(kCategories); ++c) {
+    const char* category = kCategories[c];
+    const std::string& header = kHeaders[c];
     Result r = reader.Next(line, error);
     if (r == Result::Bad) return false;
     if (r == Result::End) return cutShort("before " + header);

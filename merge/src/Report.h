@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace merge {
 
@@ -50,6 +52,9 @@ struct Fact {
   std::string_view category, block, key, label, value;
   std::string_view name;  // "Disk/C:/Bytes Free"
   std::uint32_t seq;      // 1 for the name's first value in the report, then 2, 3, ...
+  // A number the sink may keep with the name from one report to the next (the wide table keeps
+  // its column there); -1 at first. It may be forgotten at any report's start.
+  int* note;
 };
 
 class FactSink {
@@ -84,10 +89,26 @@ class ReportReader {
       std::uint32_t report = 0, seq = 0;
       std::size_t units = 0;           // the length of the name's cell, its values joined
       std::uint32_t blockReport = 0;   // the report in which the block of this name began
+      int column = -1;                 // the sink's note
     };
     std::unordered_map<std::string, Name> names;
+    // The entries in the order the last reports named them. A fleet's reports name their facts
+    // in the same order, so the entry found at this step then is tried before the hash.
+    std::vector<std::pair<const std::string, Name>*> order;
+    std::size_t step = 0;
+    Name& Find(const std::string& key) {
+      if (step < order.size()) {
+        if (order[step]->first == key) return order[step++]->second;
+        order.resize(step);
+      }
+      auto& entry = *names.try_emplace(key).first;
+      order.push_back(&entry);
+      ++step;
+      return entry.second;
+    }
     std::uint32_t report = 0;
     std::size_t drives = 0;
+    std::string text[6];  // the names of a fact being made, kept to save their allocations
   };
 
  private:

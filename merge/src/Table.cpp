@@ -85,7 +85,12 @@ void Table::Unlink(int id) {
 }
 
 void Table::OnFact(const Fact& fact) {
-  const int id = FindOrAddColumn(fact.name, fact.key);
+  int id = *fact.note;
+  // The note may name a column that a refused report brought and took away again.
+  if (id < 0 || static_cast<std::size_t>(id) >= columns_.size() || columns_[id].name != fact.name) {
+    id = FindOrAddColumn(fact.name, fact.key);
+    *fact.note = id;
+  }
   int& slot = slotOf_[id];
   if (slot < 0) {
     slot = static_cast<int>(fileColumns_.size());
@@ -124,9 +129,13 @@ Table::Added Table::AddReport(std::string_view file, std::string_view time,
     return ok ? Added::TooWide : Added::NotAReport;
   }
   std::string_view machine;
-  const auto found = byName_.find(std::string(kMachineFact));
-  if (found != byName_.end() && slotOf_[found->second] >= 0) {
-    machine = fileValues_[slotOf_[found->second]];
+  if (machineColumn_ < 0 || static_cast<std::size_t>(machineColumn_) >= columns_.size() ||
+      columns_[machineColumn_].name != kMachineFact) {
+    const auto found = byName_.find(std::string(kMachineFact));
+    machineColumn_ = found != byName_.end() ? found->second : -1;
+  }
+  if (machineColumn_ >= 0 && slotOf_[machineColumn_] >= 0) {
+    machine = fileValues_[slotOf_[machineColumn_]];
     machine = machine.substr(0, machine.find(kJoin));
   }
   std::size_t total = file.size() + time.size() + machine.size() + 3;

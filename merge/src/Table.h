@@ -77,6 +77,7 @@ class Table : private FactSink {
   std::vector<std::string> fileValues_;
   int previous_ = -1;                 // column of the previous fact
   std::string lookup_;                // a fact's name, to find its column without allocating
+  int machineColumn_ = -1;
 };
 
 // Appends one CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF, or begins

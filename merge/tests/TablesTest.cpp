@@ -236,7 +236,8 @@ TEST(LongTable, SizesInBytesAsFarAsTheReportsRoundingAllows) {
   };
   for (const Case& c : cases) {
     const std::string block = c.key[0] != '\0' ? "Drive" : mem;
-    const merge::Fact fact{c.category, block, c.key, c.label, c.value, "", 1};
+    int note = -1;
+    const merge::Fact fact{c.category, block, c.key, c.label, c.value, "", 1, &note};
     std::int64_t bytes = -42;
     EXPECT_EQ(merge::SizeInBytes(fact, bytes), c.size) << c.label << " " << c.value;
     if (c.size) {
