@@ -144,22 +144,18 @@ class Output {
     return false;
   }
   TextOut& Text() { return name_.empty() ? static_cast<TextOut&>(stream_) : file_; }
+  // Puts the output in place; false, with the reason of the first failure on err, when any write
+  // failed or the output cannot be put in place.
   bool Finish(std::FILE* err) {
     std::string why;
     if (name_.empty() ? stream_.Finish(why) : file_.Commit(why)) return true;
-    Failed(err, why);
-    return false;
-  }
-  // Reports a write that failed: the reason is the first failure's.
-  void Failed(std::FILE* err, std::string why) {
     if (name_.empty()) {
-      stream_.Finish(why);
       std::fprintf(err, "corvale-merge: standard output: %s\n", why.c_str());
     } else {
-      file_.Commit(why);
       std::fprintf(err, "corvale-merge: %s: not written: %s; the file that was there is left as it was\n",
                    name_.c_str(), why.c_str());
     }
+    return false;
   }
   // Nothing to write: an earlier file stays.
   void NotWritten(std::FILE* err, const std::string& why) {
@@ -244,7 +240,9 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
   }
   std::string diff;
   WriteDiff(table, options.all, diff);
-  if (!output.Text().Write(diff) || !output.Finish(err)) return kExitTrouble;
+  // A failed write is reported by Finish, with its reason.
+  output.Text().Write(diff);
+  if (!output.Finish(err)) return kExitTrouble;
   return diff.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -284,7 +282,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       if (longTable.AddReport(file, time, text, error)) {
         ++merged;
       } else if (error.line == 0) {
-        output.Failed(err, "");
+        output.Finish(err);  // says why the write failed
         return kExitTrouble;
       } else {
         NotAReport(err, inputs.Shown(), error);
@@ -310,10 +308,8 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     output.NotWritten(err, "no report merged");
     return kExitTrouble;
   }
-  if (!options.longTable && !table.WriteCsv(output.Text(), !options.raw)) {
-    output.Failed(err, "");
-    return kExitTrouble;
-  }
+  // A failed write makes Finish fail, with its reason.
+  if (!options.longTable) table.WriteCsv(output.Text(), !options.raw);
   if (!output.Finish(err)) return kExitTrouble;
   return skipped ? kExitSkipped : kExitOk;
 }
