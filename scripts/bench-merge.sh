@@ -54,19 +54,19 @@ PY
   echo "$folder"
 }
 
-# measure NAME ARGS...: three runs on core 0; sets seconds (best) and mb (largest peak).
+# measure NAME ARGS...: three runs on core 0; sets seconds (best) and kb (largest peak, KiB).
 measure() {
   local name=$1 t rss
   shift
-  seconds= mb=0
+  seconds= kb=0
   for _ in 1 2 3; do
     /usr/bin/time -v -o "$work/time.txt" taskset -c 0 "$exe" "$@"
     t=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); print p[n] + 60 * p[n-1]}' "$work/time.txt")
-    rss=$(awk -F': ' '/Maximum resident set size/ {print int($2 / 1024)}' "$work/time.txt")
+    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
     if [ -z "$seconds" ] || awk -v a="$t" -v b="$seconds" 'BEGIN {exit !(a < b)}'; then seconds=$t; fi
-    [ "$rss" -le "$mb" ] || mb=$rss
+    [ "$rss" -le "$kb" ] || kb=$rss
   done
-  printf '  %-28s %6.2f s  peak %4d MB\n' "$name" "$seconds" "$mb"
+  printf '  %-28s %6.2f s  peak %6.1f MB\n' "$name" "$seconds" "$(awk -v k="$kb" 'BEGIN {print k / 1024}')"
 }
 
 big=$(reports "$count")
@@ -75,19 +75,19 @@ echo "corvale-merge on one core: reports of $(wc -c <"$big/PC-00000.txt") bytes 
   "$(nproc) cores here, $(df -h --output=avail "$work" | tail -1 | tr -d ' ') free beside the bench files"
 "$exe" -o "$work/fleet.csv" "$big"   # warms the file cache
 measure "wide, $count reports" -o "$work/fleet.csv" "$big"
-wide_s=$seconds wide_mb=$mb
+wide_s=$seconds wide_kb=$kb
 echo "    table: $(wc -c <"$work/fleet.csv") bytes, $(head -1 "$work/fleet.csv" | tr ',' '\n' | wc -l) columns"
 measure "long, $small reports" --long -o "$work/facts.csv" "$few"
-few_mb=$mb
+few_kb=$kb
 measure "long, $count reports" --long -o "$work/facts.csv" "$big"
-long_mb=$mb
+long_kb=$kb
 echo "    table: $(wc -c <"$work/facts.csv") bytes, $(($(wc -l <"$work/facts.csv") - 1)) rows"
 rm -f "$work/facts.csv"
 
 status=0
 verdict() { if awk "BEGIN {exit !($2)}"; then echo "  $1: met"; else echo "  $1: MISSED"; status=1; fi; }
 verdict "wide in under 6 s (${wide_s} s)" "$wide_s < 6"
-verdict "wide peak under 256 MB (${wide_mb} MB)" "$wide_mb < 256"
-verdict "long peak flat: $small and $count reports within 10 % (${few_mb} and ${long_mb} MB)" \
-  "$long_mb <= $few_mb * 1.1 && $few_mb <= $long_mb * 1.1"
+verdict "wide peak under 256 MB ($((wide_kb / 1024)) MB)" "$wide_kb < 256 * 1024"
+verdict "long peak flat: $small and $count reports within 10 % (${few_kb} and ${long_kb} KiB)" \
+  "$long_kb <= $few_kb * 1.1 && $few_kb <= $long_kb * 1.1"
 exit $status

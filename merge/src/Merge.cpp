@@ -10,6 +10,7 @@
 
 #include "Codepage.h"
 #include "Files.h"
+#include "Inputs.h"
 #include "Table.h"
 
 namespace fs = std::filesystem;
@@ -106,113 +107,6 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
   return -1;
 }
 
-// A name as UTF-8. A Windows file name can hold an unpaired surrogate, which has no UTF-8 form
-// and makes the conversion throw.
-std::string NameOf(const fs::path& path) {
-  try {
-    return path.u8string();
-  } catch (const std::exception&) {
-    return "(name not valid Unicode)";
-  }
-}
-
-bool HasTxtExtension(const fs::path& path) {
-  std::string ext = NameOf(path.extension());
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return ext == ".txt";
-}
-
-void Skipped(std::FILE* err, const std::string& shown, const std::string& why) {
-  std::fprintf(err, "corvale-merge: %s: %s; skipped\n", shown.c_str(), why.c_str());
-}
-
-// The reports to read, in order: every path named, a folder's *.txt files sorted by name. A
-// fleet's folder holds many thousands: each name is kept packed, a few bytes over its length.
-class InputList {
- public:
-  using Char = fs::path::value_type;
-
-  // Adds a named path: a folder as its *.txt files, anything else as itself, for the read to
-  // take or refuse. Returns false, naming the folder, when a folder gives no report.
-  bool Add(const std::string& named, std::FILE* err) {
-    const fs::path path(named);
-    std::error_code ec;
-    if (!fs::is_directory(path, ec)) {
-      places_.push_back({path, named});
-      Push(places_.size() - 1, {});
-      return true;
-    }
-    places_.push_back({path, named});
-    const std::size_t first = entries_.size();
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      // Subfolders are passed over; a FIFO or a device named *.txt is named and refused.
-      if (it->is_directory(typeError) || !HasTxtExtension(it->path())) continue;
-      Push(places_.size() - 1, it->path().filename().native());
-    }
-    if (ec) {
-      entries_.resize(first);
-      Skipped(err, named, "folder not readable: " + ec.message());
-      return false;
-    }
-    if (entries_.size() == first) {
-      Skipped(err, named, "no *.txt report in this folder");
-      return false;
-    }
-    std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end(),
-              [this](const Entry& a, const Entry& b) { return Name(a) < Name(b); });
-    return true;
-  }
-
-  std::size_t Size() const { return entries_.size(); }
-  // The native path of input i, built in path.
-  void NativePath(std::size_t i, std::basic_string<Char>& path) const {
-    const Entry& e = entries_[i];
-    path = places_[e.place].path.native();
-    if (Name(e).empty()) return;
-    if (!path.empty() && path.back() != fs::path::preferred_separator) path += fs::path::preferred_separator;
-    path.append(Name(e));
-  }
-  // Its file name, for the File cell.
-  std::string FileName(std::size_t i) const {
-    const Entry& e = entries_[i];
-    if (Name(e).empty()) return NameOf(places_[e.place].path.filename());
-#ifdef _WIN32
-    return NameOf(fs::path(Name(e)));
-#else
-    return std::string(Name(e));
-#endif
-  }
-  // Its name in messages: as the user named it, or the folder as named and the file in it.
-  std::string Shown(std::size_t i) const {
-    const Entry& e = entries_[i];
-    const Place& place = places_[e.place];
-    return Name(e).empty() ? place.named : NameOf(place.path / fs::path(Name(e)));
-  }
-
- private:
-  struct Place {
-    fs::path path;
-    std::string named;
-  };
-  struct Entry {
-    std::uint32_t place, offset, length;  // the name in names_; empty: the place itself
-  };
-  void Push(std::size_t place, std::basic_string_view<Char> name) {
-    entries_.push_back({static_cast<std::uint32_t>(place), static_cast<std::uint32_t>(names_.size()),
-                        static_cast<std::uint32_t>(name.size())});
-    names_.append(name.data(), name.size());
-  }
-  std::basic_string_view<Char> Name(const Entry& e) const {
-    return std::basic_string_view<Char>(names_).substr(e.offset, e.length);
-  }
-
-  std::vector<Place> places_;
-  std::basic_string<Char> names_;
-  std::vector<Entry> entries_;
-};
-
 // Standard output as a place for the table.
 class StreamOut : public TextOut {
  public:
@@ -250,22 +144,18 @@ class Output {
     return false;
   }
   TextOut& Text() { return name_.empty() ? static_cast<TextOut&>(stream_) : file_; }
+  // Puts the output in place; false, with the reason of the first failure on err, when any write
+  // failed or the output cannot be put in place.
   bool Finish(std::FILE* err) {
     std::string why;
     if (name_.empty() ? stream_.Finish(why) : file_.Commit(why)) return true;
-    Failed(err, why);
-    return false;
-  }
-  // Reports a write that failed: the reason is the first failure's.
-  void Failed(std::FILE* err, std::string why) {
     if (name_.empty()) {
-      stream_.Finish(why);
       std::fprintf(err, "corvale-merge: standard output: %s\n", why.c_str());
     } else {
-      file_.Commit(why);
       std::fprintf(err, "corvale-merge: %s: not written: %s; the file that was there is left as it was\n",
                    name_.c_str(), why.c_str());
     }
+    return false;
   }
   // Nothing to write: an earlier file stays.
   void NotWritten(std::FILE* err, const std::string& why) {
@@ -350,7 +240,9 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
   }
   std::string diff;
   WriteDiff(table, options.all, diff);
-  if (!output.Text().Write(diff) || !output.Finish(err)) return kExitTrouble;
+  // A failed write is reported by Finish, with its reason.
+  output.Text().Write(diff);
+  if (!output.Finish(err)) return kExitTrouble;
   return diff.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -361,14 +253,11 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   const int early = ParseOptions(args, options, out, err);
   if (early >= 0) return early;
 
-  InputList inputs;
   bool skipped = false;
-  for (const std::string& named : options.paths) {
-    if (options.diff) {
+  if (options.diff) {
+    for (const std::string& named : options.paths) {
       std::error_code ec;
       if (fs::is_directory(fs::path(named), ec)) return Usage(err, named + " is a folder");
-    } else if (!inputs.Add(named, err)) {
-      skipped = true;
     }
   }
 
@@ -379,25 +268,24 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   Table table;
   LongTable longTable(output.Text());
   std::string raw, text, time, why;
-  std::basic_string<fs::path::value_type> native;
   std::size_t merged = 0;
-  for (std::size_t i = 0; i < inputs.Size(); ++i) {
-    inputs.NativePath(i, native);
-    if (!ReadInput(native.c_str(), options.codepage, raw, text, time, why)) {
-      Skipped(err, inputs.Shown(i), why);
+  InputWalker inputs(options.paths, err);
+  while (inputs.Next()) {
+    if (!ReadInput(inputs.NativePath().c_str(), options.codepage, raw, text, time, why)) {
+      Skipped(err, inputs.Shown(), why);
       skipped = true;
       continue;
     }
-    const std::string file = inputs.FileName(i);
+    const std::string file = inputs.FileName();
     ReportError error;
     if (options.longTable) {
       if (longTable.AddReport(file, time, text, error)) {
         ++merged;
       } else if (error.line == 0) {
-        output.Failed(err, "");
+        output.Finish(err);  // says why the write failed
         return kExitTrouble;
       } else {
-        NotAReport(err, inputs.Shown(i), error);
+        NotAReport(err, inputs.Shown(), error);
         skipped = true;
       }
       continue;
@@ -405,24 +293,23 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     switch (table.AddReport(file, time, text, error)) {
       case Table::Added::Yes: ++merged; break;
       case Table::Added::NotAReport:
-        NotAReport(err, inputs.Shown(i), error);
+        NotAReport(err, inputs.Shown(), error);
         skipped = true;
         break;
       case Table::Added::TooWide:
-        output.NotWritten(err, "with " + inputs.Shown(i) + " the table would have more than 16,384 "
+        output.NotWritten(err, "with " + inputs.Shown() + " the table would have more than 16,384 "
                                "columns, more than a spreadsheet holds (--long writes one row "
                                "per fact instead)");
         return kExitTrouble;
     }
   }
+  skipped = skipped || inputs.SomeSkipped();
   if (merged == 0) {
     output.NotWritten(err, "no report merged");
     return kExitTrouble;
   }
-  if (!options.longTable && !table.WriteCsv(output.Text(), !options.raw)) {
-    output.Failed(err, "");
-    return kExitTrouble;
-  }
+  // A failed write makes Finish fail, with its reason.
+  if (!options.longTable) table.WriteCsv(output.Text(), !options.raw);
   if (!output.Finish(err)) return kExitTrouble;
   return skipped ? kExitSkipped : kExitOk;
 }

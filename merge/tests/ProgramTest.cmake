@@ -134,4 +134,11 @@ else()
   if(NOT code EQUAL 2 OR NOT hex STREQUAL "${fleet_hex}")
     message(FATAL_ERROR "long table cut at 8 KiB: exit ${code}, ${err}")
   endif()
+  # A --diff that cannot be written is trouble, with its reason, not a difference.
+  execute_process(COMMAND sh -c "ulimit -f 0; exec \"$@\"" sh ${PROGRAM} -o ${WORK}/full/diff.txt
+                          --diff ${FIXTURES}/win7.txt ${FIXTURES}/win10-pc042.txt
+                  RESULT_VARIABLE code ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT code EQUAL 2 OR NOT err MATCHES "diff.txt: not written: File too large" OR EXISTS ${WORK}/full/diff.txt)
+    message(FATAL_ERROR "--diff cut at 0 bytes: exit ${code}, ${err}")
+  endif()
 endif()

@@ -16,6 +16,7 @@
 #endif
 
 #include "Files.h"
+#include "Inputs.h"
 #include "Table.h"
 #include "TestUtil.h"
 
@@ -378,6 +379,36 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path())) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_LE(files, 2u) << c.name;
+  }
+}
+
+// A folder is read in batches of the next names: whatever the batch, every *.txt file comes
+// once, in name order, and nothing else does.
+TEST(Inputs, FoldersGiveTheirReportsInNameOrderInAnyBatchSize) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "a");
+  fs::create_directory(dir.Path() / "a" / "sub.txt");
+  fs::create_directory(dir.Path() / "empty");
+  for (const char* name : {"pc-10.txt", "PC-02.TXT", "pc-03.txt", "a.Txt", "notes.csv", "z.txt", "m.txt", "txt"}) {
+    test::WriteAll(dir.Path() / "a" / name, "x");
+  }
+  test::WriteAll(dir / "one.txt", "x");
+  const std::vector<std::string> named = {dir / "a", dir / "empty", dir / "one.txt", dir / "a"};
+  const std::vector<std::string> folder = {"PC-02.TXT", "a.Txt", "m.txt", "pc-03.txt", "pc-10.txt", "z.txt"};
+  std::vector<std::string> expected = folder;
+  expected.push_back("one.txt");
+  expected.insert(expected.end(), folder.begin(), folder.end());
+  for (std::size_t batch : {1, 2, 3, 5, 6, 8192}) {
+    std::FILE* err = std::tmpfile();
+    merge::InputWalker walker(named, err, batch);
+    std::vector<std::string> got;
+    while (walker.Next()) {
+      got.push_back(walker.FileName());
+      EXPECT_TRUE(fs::is_regular_file(fs::path(walker.NativePath()))) << walker.Shown();
+    }
+    EXPECT_EQ(got, expected) << "batch " << batch;
+    EXPECT_TRUE(walker.SomeSkipped()) << "batch " << batch;
+    std::fclose(err);
   }
 }
 
