@@ -18,9 +18,15 @@ import sys
 
 SEPARATOR = '-' * 69
 CATEGORIES = ['General', 'BIOS', 'Socket', 'Environment', 'Disk', 'Miscellaneous']
-# Facts whose values are sizes, in units that are powers of 1024.
+# Facts whose values are sizes, in units that are powers of 1024. Any other fact with a value
+# of that shape is a size line reworded (only a volume's name is the user's own text).
 SIZE_LABELS = {'Total Physical Memory', 'Used Memory', 'Free Memory',
                'Bytes Total', 'Bytes Used', 'Bytes Free', 'Bytes Quota'}
+# The only places where Corvale writes lines without a label: the lists under these
+# sub-headings, and the one own line of these blocks. A labelled line reworded into an
+# unlabelled one would silently move its value to another column; here it fails.
+VALUE_LISTS = {'Volume Flags', 'Address List'}
+OWN_LINE_BLOCKS = {'OS Version', 'Boot Type', 'Windows Socket Information'}
 UNITS = {'B': 0, 'KB': 1, 'MB': 2, 'GB': 3, 'TB': 4, 'PB': 5}
 # A spreadsheet takes a cell beginning with one of these for a formula.
 FORMULA_STARTS = ('=', '+', '-', '@', '\t', '\r')
@@ -74,6 +80,11 @@ def read_facts(path):
         n += 1
         return lines[n - 1]
 
+    def fact(label, value):
+        if block is None:
+            raise BadReport(where + ': outside any block')
+        facts.append((category, block, key, label, value))
+
     if take() != SEPARATOR:
         raise BadReport('line 1 is not the separator')
     for category in CATEGORIES:
@@ -88,11 +99,6 @@ def read_facts(path):
             if line == '':
                 heading = None
                 continue
-
-            def fact(label, value):
-                if block is None:
-                    raise BadReport(where + ': outside any block')
-                facts.append((category, block, key, label, value))
 
             m = (re.fullmatch(r'-Drive: ([A-Z]:)\\(?: \((.*)\))?', line) or
                  re.fullmatch(r'-(Local Host|Local Machine) (.*) Info :', line) or
@@ -110,8 +116,10 @@ def read_facts(path):
                 pair = labelled(body)
                 if pair:
                     fact(*pair)
+                elif heading in VALUE_LISTS:
+                    fact(heading, body)
                 else:
-                    fact(heading or '', body)
+                    raise BadReport(where + ': a line without a label under %r' % heading)
             elif line.startswith('\t ') and not line.startswith('\t  '):
                 body = line[2:]
                 pair = labelled(body)
@@ -121,9 +129,11 @@ def read_facts(path):
                 elif re.fullmatch(r'[A-Za-z][A-Za-z ]*:', body) or body == 'Address List':
                     # A sub-heading: the lines under it are its values.
                     heading = body.rstrip(':')
-                else:
+                elif block in OWN_LINE_BLOCKS:
                     heading = None
                     fact('', body)
+                else:
+                    raise BadReport(where + ': a line without a label in block %r' % block)
             elif re.fullmatch(r'Volume Information Error|Disk Free Space Error|'
                               r'(- )?Get[A-Za-z]+\(\) failed\.', line):
                 fact('(message)', line)
@@ -169,6 +179,10 @@ def main():
             facts = read_facts(path)
         except BadReport as e:
             sys.exit('FAIL %s: %s' % (path, e))
+        for category, block, key, label, value in facts:
+            if (expected_bytes(value) and label not in SIZE_LABELS and label != 'Volume Name'):
+                sys.exit('FAIL %s: %s is a size of a label this test does not know' % (
+                    path, wide_name(category, block, key, label)))
         machine = [v for c, b, k, l, v in facts if (b, l) == ('Windows Network', 'Machine Name')]
         when = datetime.datetime.fromtimestamp(int(os.stat(path).st_mtime), datetime.timezone.utc)
         expected[os.path.basename(path)] = (facts, machine[0] if machine else '',
