@@ -453,10 +453,11 @@ TEST(Merge, ExitCodesHelpAndVersion) {
   EXPECT_EQ(err, "");
   // The long table, written as it goes, still leaves yesterday's file when nothing is merged.
   test::WriteAll(dir / "facts.csv", "yesterday\r\n");
-  EXPECT_EQ(test::Run({"--long", "-o", dir / "facts.csv", dir / "empty"}, out, err), 2);
+  test::WriteAll(dir / "junk.txt", "junk\r\n");
+  EXPECT_EQ(test::Run({"--long", "-o", dir / "facts.csv", dir / "junk.txt"}, out, err), 2);
   EXPECT_NE(err.find("no report merged; "), std::string::npos) << err;
   EXPECT_EQ(test::ReadAll(dir / "facts.csv"), "yesterday\r\n");
-  EXPECT_EQ(test::Run({"--long", dir / "empty"}, out, err), 2);
+  EXPECT_EQ(test::Run({"--long", dir / "junk.txt", dir / "empty"}, out, err), 2);
   EXPECT_EQ(out, "") << "a header without rows";
 }
 
