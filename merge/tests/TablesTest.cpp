@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/time.h>
 #endif
@@ -382,6 +385,26 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
   }
 }
 
+#ifdef _WIN32
+// On Windows a table open in a spreadsheet cannot be replaced: the merge says so and leaves it.
+TEST(Output, TargetHeldOpenElsewhereIsLeftAsItWas) {
+  test::TempDir dir;
+  test::WriteAll(dir / "a.txt", Fixture("win7.txt"));
+  test::WriteAll(dir / "fleet.csv", "yesterday\r\n");
+  const HANDLE held = CreateFileW((dir.Path() / "fleet.csv").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string out, err;
+  EXPECT_EQ(test::Run({"-o", dir / "fleet.csv", dir / "a.txt"}, out, err), 2);
+  CloseHandle(held);
+  EXPECT_NE(err.find("fleet.csv: not written: "), std::string::npos) << err;
+  EXPECT_EQ(test::ReadAll(dir / "fleet.csv"), "yesterday\r\n");
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u) << "a new file was left beside it";
+}
+#endif
+
 // A folder is read in batches of the next names: whatever the batch, every *.txt file comes
 // once, in name order, and nothing else does.
 TEST(Inputs, FoldersGiveTheirReportsInNameOrderInAnyBatchSize) {
@@ -428,6 +451,14 @@ TEST(Merge, ExitCodesHelpAndVersion) {
   EXPECT_EQ(Csv(out).size(), 2u);
   EXPECT_EQ(test::Run({dir / "a.txt"}, out, err), 0);
   EXPECT_EQ(err, "");
+  // The long table, written as it goes, still leaves yesterday's file when nothing is merged.
+  test::WriteAll(dir / "facts.csv", "yesterday\r\n");
+  test::WriteAll(dir / "junk.txt", "junk\r\n");
+  EXPECT_EQ(test::Run({"--long", "-o", dir / "facts.csv", dir / "junk.txt"}, out, err), 2);
+  EXPECT_NE(err.find("no report merged; "), std::string::npos) << err;
+  EXPECT_EQ(test::ReadAll(dir / "facts.csv"), "yesterday\r\n");
+  EXPECT_EQ(test::Run({"--long", dir / "junk.txt", dir / "empty"}, out, err), 2);
+  EXPECT_EQ(out, "") << "a header without rows";
 }
 
 }  // namespace
