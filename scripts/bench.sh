@@ -75,7 +75,8 @@ status=0
 wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt' \
   2> >(grep -v 'volume label' >&2) || status=1
 
-# corvale-merge: 10,000 reports merged into one table (native build, one core; goal < 2 s).
+# corvale-merge: 100,000 reports into the wide table (native build, one core; goal < 6 s, peak
+# < 256 MB) and the long table's flat peak memory.
 echo
 "$root/scripts/bench-merge.sh" || status=1
 exit $status

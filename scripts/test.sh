@@ -14,16 +14,35 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/setup.sh
 scripts/release.sh
+status=0
+
+# corvale-merge (merge/, standard C++ only): natively with every test; for 64-bit Windows with
+# the test runtime (GoogleTest, a part of it under Wine); and for both architectures with the
+# release runtime (the program test). The native one is built first: the main tests merge this
+# build's reports with it.
+merge_compile() {
+  local name=$1
+  shift
+  cmake -S "$root/merge" -B "$root/build/merge-$name" "$@" >/dev/null
+  cmake --build "$root/build/merge-$name" -j2
+}
+merge_test() {
+  echo "=== corvale-merge, $1 build"
+  (cd "$root/build/merge-$1" && ctest -j2 --output-on-failure --timeout 300 --no-tests=error) \
+    || status=1
+}
+merge_compile native
+
 archs=(x86_64 i686)
 for arch in "${archs[@]}"; do
   # Tests are always configured on: a build folder left by another script must not make
   # this one find no tests.
   scripts/build.sh "$arch" -DCORVALE_TESTS=ON -DCORVALE_HARDENED=ON \
-    -DCORVALE_SHIPPED_EXE="$root/dist/$arch/Corvale.exe"
+    -DCORVALE_SHIPPED_EXE="$root/dist/$arch/Corvale.exe" \
+    -DCORVALE_MERGE_PROGRAM="$root/build/merge-native/corvale-merge"
 done
 . scripts/wine-env.sh
 why32=$(wine32_unusable_reason)
-status=0
 for arch in "${archs[@]}"; do
   echo "=== tests of the $arch build"
   if [ "$arch" = i686 ] && [ -n "$why32" ]; then
@@ -32,23 +51,13 @@ for arch in "${archs[@]}"; do
   (cd "build/$arch" && ctest -j2 --output-on-failure --timeout 900 --no-tests=error) || status=1
 done
 
-# corvale-merge (merge/, standard C++ only): natively with every test; for 64-bit Windows with
-# the test runtime (GoogleTest, a part of it under Wine); and for both architectures with the
-# release runtime (the program test).
-merge_build() {
-  local name=$1
-  shift
-  echo "=== corvale-merge, $name build"
-  cmake -S "$root/merge" -B "$root/build/merge-$name" "$@" >/dev/null
-  cmake --build "$root/build/merge-$name" -j2
-  (cd "$root/build/merge-$name" && ctest -j2 --output-on-failure --timeout 300 --no-tests=error) \
-    || status=1
-}
-merge_build native
-merge_build x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake"
+merge_test native
+merge_compile x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake"
+merge_test x86_64
 for arch in x86_64 i686; do
-  merge_build "$arch-w32" -DCORVALE_MERGE_UNIT_TESTS=OFF \
+  merge_compile "$arch-w32" -DCORVALE_MERGE_UNIT_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$root/merge/cmake/$arch-w64-mingw32-win32.cmake"
+  merge_test "$arch-w32"
 done
 [ -z "$why32" ] || echo "(the 32-bit tests were skipped: $why32)"
 exit $status

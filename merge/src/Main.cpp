@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
 #endif
 
 #include "Merge.h"
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The table's CR LF must reach a redirected standard output unchanged.
   _setmode(_fileno(stdout), _O_BINARY);
+#else
+  // A file-size limit (ulimit -f) must fail the write with EFBIG, which the program reports,
+  // rather than end the process before it can say why and remove its new file.
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,6 +28,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // Out of memory, or a file system failure that the library reports by throwing.
     std::fprintf(stderr, "corvale-merge: %s\n", e.what());
-    return merge::kExitUsage;
+    return merge::kExitTrouble;
   }
 }

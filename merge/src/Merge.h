@@ -1,4 +1,5 @@
-// The command: corvale-merge [--codepage N] [-o FILE] PATH...
+// The command: corvale-merge [--codepage N] [--raw] [-o FILE] PATH...
+//              corvale-merge [--codepage N] --long [-o FILE] PATH...
 //              corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt
 #pragma once
 
@@ -8,7 +9,9 @@
 
 namespace merge {
 
-enum ExitCode { kExitOk = 0, kExitSkipped = 1, kExitUsage = 2 };
+// As diff has them: 1 is "some skipped" for a merge and "different" for --diff; 2 is trouble
+// (nothing merged, a usage error, no output written).
+enum ExitCode { kExitOk = 0, kExitSkipped = 1, kExitDifferent = 1, kExitTrouble = 2 };
 
 // Runs the command with its arguments (without the program name). Output goes to the -o file
 // or to out; messages to err. Returns the exit code.

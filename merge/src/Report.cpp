@@ -1,6 +1,8 @@
 #include "Report.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace merge {
 
@@ -65,19 +67,37 @@ class LineReader {
   std::size_t number_ = 0;
 };
 
-// Names the facts of one category and sends them on.
+// Names the facts of one category, checks what the report may hold, and sends them on.
 class CategoryState {
  public:
-  CategoryState(const char* category, FactSink& sink) : category_(category), sink_(sink) {}
+  CategoryState(const char* category, FactSink& sink, ReportReader::Uses& uses)
+      : category_(category), sink_(sink), uses_(uses), prefix_(uses.text[0]), block_(uses.text[1]),
+        key_(uses.text[2]), name_(uses.text[3]), subHeading_(uses.text[4]), why_(uses.text[5]) {}
 
   bool InBlock() const { return inBlock_; }
+  const std::string& Why() const { return why_; }
 
-  void StartBlock(std::string_view block) {
+  // key: the drive letter and colon of a drive block, else empty.
+  bool StartBlock(std::string_view block, std::string_view key) {
     prefix_.assign(category_);
     prefix_ += '/';
-    prefix_.append(block.data(), block.size());
+    if (key.empty()) {
+      prefix_.append(block.data(), block.size());
+    } else {
+      prefix_.append(key.data(), key.size());
+    }
+    block_.assign(block.data(), block.size());
+    key_.assign(key.data(), key.size());
     inBlock_ = true;
     inSubHeading_ = false;
+    ReportReader::Uses::Name& use = uses_.Find(prefix_);
+    if (use.blockReport == uses_.report) {
+      why_ = key.empty() ? "block " + prefix_ + " comes twice: not a Corvale report"
+                         : "drive " + key_ + " comes twice: not a Corvale report";
+      return false;
+    }
+    use.blockReport = uses_.report;
+    return true;
   }
 
   void EndSubHeading() { inSubHeading_ = false; }
@@ -87,23 +107,46 @@ class CategoryState {
   }
   bool InSubHeading() const { return inSubHeading_; }
 
-  void BlockFact(std::string_view value) { sink_.OnFact(prefix_, value); }
+  bool BlockFact(std::string_view value) { return Fact({}, value); }
+  bool SubHeadingFact(std::string_view value) { return Fact(subHeading_, value); }
 
-  void Fact(std::string_view label, std::string_view value) {
+  bool Fact(std::string_view label, std::string_view value) {
     name_.assign(prefix_);
-    name_ += '/';
-    name_.append(label.data(), label.size());
-    sink_.OnFact(name_, value);
+    if (!label.empty()) {
+      name_ += '/';
+      name_.append(label.data(), label.size());
+    }
+    ReportReader::Uses::Name& use = uses_.Find(name_);
+    if (use.report != uses_.report) {
+      use.report = uses_.report;
+      use.seq = 0;
+      use.units = 0;
+      // The apostrophe that a cell beginning like a formula gets counts as well.
+      if (LooksLikeFormula(value)) use.units = 1;
+    } else {
+      use.units += kJoin.size();
+    }
+    use.units += Utf16Units(value);
+    if (use.units > kMaxCellUnits) {
+      why_ = "the cell " + name_ + " would hold more than 32,767 characters: not a Corvale report";
+      return false;
+    }
+    ++use.seq;
+    sink_.OnFact({category_, block_, key_, label, value, name_, use.seq, &use.column});
+    return true;
   }
-
-  void SubHeadingFact(std::string_view value) { Fact(subHeading_, value); }
 
  private:
   const char* category_;
   FactSink& sink_;
-  std::string prefix_;  // "Category/Block"
-  std::string name_;
-  std::string subHeading_;
+  ReportReader::Uses& uses_;
+  // The reader's own strings, which keep their room from one category and report to the next.
+  std::string& prefix_;  // "Category/Block", "Disk/C:"
+  std::string& block_;
+  std::string& key_;
+  std::string& name_;
+  std::string& subHeading_;
+  std::string& why_;
   bool inBlock_ = false;
   bool inSubHeading_ = false;
 };
@@ -130,51 +173,71 @@ bool SplitLabel(std::string_view text, std::string_view& label, std::string_view
   return false;
 }
 
-// A header line that starts a block: "- Name :", "-Drive: X", "-Local Host X Info :". Returns
-// false when the line names no block (a failure message written with a leading "- ").
-bool StartBlock(std::string_view line, CategoryState& state, std::string_view& varying) {
+// The header lines whose block carries a varying part.
+enum class HeaderKind { None, Plain, Drive, Host };
+
+// Reads a header line that starts a block: "- Name :", "-Drive: X", "-Local Host X Info :".
+// Returns None when the line names no block (a failure message written with a leading "- ").
+HeaderKind ReadHeader(std::string_view line, std::string_view& block, std::string_view& varying) {
   std::string_view text = line.substr(1);
   if (StartsWith(text, " ")) text.remove_prefix(1);
   varying = {};
-  struct Varying { std::string_view block, before, after; };
+  struct Varying { std::string_view block, before, after; HeaderKind kind; };
   static const Varying kVarying[] = {
-      {"Drive", "Drive: ", ""},
-      {"Local Host", "Local Host ", " Info :"},
-      {"Local Machine", "Local Machine ", " Info :"},
+      {"Drive", "Drive: ", "", HeaderKind::Drive},
+      {"Local Host", "Local Host ", " Info :", HeaderKind::Host},
+      {"Local Machine", "Local Machine ", " Info :", HeaderKind::Host},
   };
   for (const Varying& v : kVarying) {
     if (StartsWith(text, v.before) && text.size() >= v.before.size() + v.after.size() &&
         EndsWith(text, v.after)) {
       varying = text.substr(v.before.size(), text.size() - v.before.size() - v.after.size());
-      state.StartBlock(v.block);
-      return true;
+      block = v.block;
+      return v.kind;
     }
   }
   std::string_view name = TrimTrailingBlanks(text);
-  if (name.empty() || name.back() != ':') return false;
+  if (name.empty() || name.back() != ':') return HeaderKind::None;
   name.remove_suffix(1);
-  state.StartBlock(TrimTrailingBlanks(name));
-  return true;
+  block = TrimTrailingBlanks(name);
+  return HeaderKind::Plain;
+}
+
+// Splits a drive line's varying part, "C:\ (Fixed Disk)" or "M:\", into its key "C:" and its
+// type; false when it is not a drive letter from A to Z in Corvale's form.
+bool SplitDrive(std::string_view varying, std::string_view& key, std::string_view& type,
+                std::string& why) {
+  if (varying.size() < 3 || varying[1] != ':' || varying[2] != '\\') {
+    why = "drive line without a drive letter: not a Corvale report";
+    return false;
+  }
+  if (varying[0] < 'A' || varying[0] > 'Z') {
+    why = "drive letter outside A to Z: not a Corvale report";
+    return false;
+  }
+  key = varying.substr(0, 2);
+  type = varying.substr(3);
+  if (type.empty()) return true;
+  if (StartsWith(type, " (") && EndsWith(type, ")")) {
+    type = type.substr(2, type.size() - 3);
+    return true;
+  }
+  why = "drive line with text after the letter that is not a drive type: not a Corvale report";
+  return false;
 }
 
 // A line that begins with one or two tabs.
-void FactLine(std::string_view line, CategoryState& state) {
+bool FactLine(std::string_view line, CategoryState& state) {
   const bool second = line.size() > 1 && line[1] == '\t';
   std::string_view body = line.substr(second ? 2 : 1);
   if (StartsWith(body, " ")) body.remove_prefix(1);
   std::string_view label, value;
   if (SplitLabel(body, label, value)) {
     if (!second) state.EndSubHeading();
-    state.Fact(label, value);
-    return;
+    return state.Fact(label, value);
   }
   if (second) {
-    if (state.InSubHeading()) {
-      state.SubHeadingFact(body);
-    } else {
-      state.BlockFact(body);
-    }
-    return;
+    return state.InSubHeading() ? state.SubHeadingFact(body) : state.BlockFact(body);
   }
   const std::string_view trimmed = TrimTrailingBlanks(body);
   if (!trimmed.empty() && trimmed.back() == ':') {
@@ -183,13 +246,64 @@ void FactLine(std::string_view line, CategoryState& state) {
     state.StartSubHeading(trimmed);
   } else {
     state.EndSubHeading();
-    state.BlockFact(body);
+    return state.BlockFact(body);
   }
+  return true;
+}
+
+// A block's header line; false with why when the report may not hold it.
+bool HeaderLine(HeaderKind kind, std::string_view block, std::string_view varying,
+                CategoryState& state, ReportReader::Uses& uses, std::string& why) {
+  std::string_view key, own = varying;
+  if (kind == HeaderKind::Drive) {
+    if (++uses.drives > kMaxDriveBlocks) {
+      why = "more than 26 drive blocks: not a Corvale report";
+      return false;
+    }
+    if (!SplitDrive(varying, key, own, why)) return false;
+  }
+  if (!state.StartBlock(block, key)) {
+    why = state.Why();
+    return false;
+  }
+  // A drive's own fact is its type, empty when the type did not come in time; a host block's
+  // is the host name, left out when the name is empty.
+  if (kind == HeaderKind::Drive || (kind == HeaderKind::Host && !own.empty())) {
+    if (!state.BlockFact(own)) {
+      why = state.Why();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
+std::size_t Utf16Units(std::string_view text) {
+  std::size_t units = 0;
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) ++units;  // a character's first byte
+    if (b >= 0xF0) ++units;           // beyond U+FFFF: a surrogate pair
+  }
+  return units;
+}
+
+bool LooksLikeFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& error) {
+  // A fleet of reports that all name different things would grow the list of names without
+  // end; it is only scratch space.
+  if (uses_.names.size() > 65536 || ++uses_.report == 0) {
+    uses_.names.clear();
+    uses_.order.clear();
+    uses_.report = 1;
+  }
+  uses_.step = 0;
+  uses_.drives = 0;
+
   LineReader reader(text);
   std::string_view line;
   using Result = LineReader::Result;
@@ -197,6 +311,11 @@ bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
   const auto cutShort = [&](const std::string& where) {
     error.line = reader.Number() + 1;
     error.message = "the file ends " + where + ": it is cut short";
+    return false;
+  };
+  const auto refuse = [&](const std::string& why) {
+    error.line = reader.Number();
+    error.message = why;
     return false;
   };
 
@@ -208,32 +327,27 @@ bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
       return false;
     case Result::Line: break;
   }
-  if (line != kSeparator) {
-    error.line = 1;
-    error.message = "no separator line: not a Corvale report";
-    return false;
-  }
+  if (line != kSeparator) return refuse("no separator line: not a Corvale report");
 
-  for (const char* category : kCategories) {
-    const std::string header = std::string("[") + category + " Information]";
+  static const std::vector<std::string> kHeaders = [] {
+    std::vector<std::string> headers;
+    for (const char* category : kCategories) headers.push_back(std::string("[") + category + " Information]");
+    return headers;
+  }();
+  for (std::size_t c = 0; c < std::size(kCategories); ++c) {
+    const char* category = kCategories[c];
+    const std::string& header = kHeaders[c];
     Result r = reader.Next(line, error);
     if (r == Result::Bad) return false;
     if (r == Result::End) return cutShort("before " + header);
-    if (line != header) {
-      error.line = reader.Number();
-      error.message = "expected " + header;
-      return false;
-    }
+    if (line != header) return refuse("expected " + header);
     r = reader.Next(line, error);
     if (r == Result::Bad) return false;
     if (r == Result::End) return cutShort("inside " + header);
-    if (!line.empty()) {
-      error.line = reader.Number();
-      error.message = "expected an empty line after " + header;
-      return false;
-    }
+    if (!line.empty()) return refuse("expected an empty line after " + header);
 
-    CategoryState state(category, sink);
+    CategoryState state(category, sink, uses_);
+    std::string why;
     for (;;) {
       r = reader.Next(line, error);
       if (r == Result::Bad) return false;
@@ -244,22 +358,16 @@ bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
         continue;
       }
       if (line[0] == '-') {
-        std::string_view varying;
-        if (StartBlock(line, state, varying)) {
-          if (!varying.empty()) state.BlockFact(varying);
+        std::string_view block, varying;
+        const HeaderKind kind = ReadHeader(line, block, varying);
+        if (kind != HeaderKind::None) {
+          if (!HeaderLine(kind, block, varying, state, uses_, why)) return refuse(why);
           continue;
         }
       }
-      if (!state.InBlock()) {
-        error.line = reader.Number();
-        error.message = "line outside any block of " + header;
-        return false;
-      }
-      if (line[0] == '\t') {
-        FactLine(line, state);
-      } else {
-        state.Fact("(message)", line);
-      }
+      if (!state.InBlock()) return refuse("line outside any block of " + header);
+      const bool ok = line[0] == '\t' ? FactLine(line, state) : state.Fact("(message)", line);
+      if (!ok) return refuse(state.Why());
     }
   }
 
@@ -269,6 +377,11 @@ bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
     return false;
   }
   return true;
+}
+
+bool ParseReport(std::string_view text, FactSink& sink, ReportError& error) {
+  ReportReader reader;
+  return reader.Read(text, sink, error);
 }
 
 }  // namespace merge

@@ -1,30 +1,39 @@
 // Reads one Corvale report (already converted to UTF-8) and hands out its facts in report order.
 //
-// A fact is a name and a value. The name is "Category/Block/Label":
+// A fact has a category, a block, a key, a label and a value:
 //  - Category: the name in the category header, "General" for "[General Information]".
 //  - Block: the name in the block's header line, without the leading "- " or "-" and the
 //    trailing " :" ("- Processor :" is the block "Processor"). Drive and host headers carry a
-//    varying part: "-Drive: C:\ (Fixed Disk)" is the block "Drive", "-Local Host localhost Info :"
-//    the block "Local Host", "-Local Machine vm Info :" the block "Local Machine"; the varying
-//    part is the block's own fact, named "Category/Block" ("Disk/Drive" = "C:\ (Fixed Disk)").
+//    varying part: "-Drive: C:\ (Fixed Disk)" is the block "Drive" with the key "C:" and the
+//    block's own fact "Fixed Disk"; "-Local Host localhost Info :" is the block "Local Host"
+//    and "-Local Machine vm Info :" the block "Local Machine", their own facts the host names.
+//  - Key: the drive letter and colon of a drive block ("C:"), empty for every other block.
 //  - Label: on a fact line (one or two tabs and a blank, then the text), the text before the
 //    first ": ", less one blank before the colon ("Processor Name : x", "Used Memory: x"); the
 //    value is everything after that ": ", trailing blanks included. "Bytes Total", "Bytes Used",
 //    "Bytes Free" and "Bytes Quota" are labels followed by a blank instead of a colon.
 //  - A fact line with no label: under a sub-heading (a first-level line that ends with ":",
-//    or "Address List") it is named after the sub-heading ("Disk/Drive/Volume Flags",
-//    "Socket/Local Machine/Address List"); otherwise it is the block's own fact
-//    ("General/OS Version", "Environment/Boot Type"). Its value is the whole text.
+//    or "Address List") it is labelled with the sub-heading ("Volume Flags", "Address List");
+//    otherwise it is the block's own fact, with an empty label ("General/OS Version",
+//    "Environment/Boot Type"). Its value is the whole text.
 //  - A line of the block that is neither a fact line nor a block header (the error lines such as
-//    "Volume Information Error", and "- GetHostByName() failed.") is named
-//    "Category/Block/(message)", its value the whole line.
-// Sub-headings themselves are not facts. A name may come more than once (repeating blocks,
-// lists under a sub-heading); the caller decides how to join the values.
+//    "Volume Information Error", and "- GetHostByName() failed.") has the label "(message)",
+//    its value the whole line.
+// Sub-headings themselves are not facts.
+//
+// The fact's name is "Category/Block/Label" (without "/Label" for the block's own fact), the
+// block being the key in drive blocks: "Disk/C:", "Disk/C:/Bytes Free". A name comes more than
+// once only inside one block (the flag lines of a drive, the addresses of a host): each block
+// may appear once in a report, each drive letter once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace merge {
 
@@ -32,11 +41,26 @@ namespace merge {
 // shorter than 1024 characters and its reports a few tens of kilobytes.
 constexpr std::size_t kMaxLineBytes = 16 * 1024;
 constexpr std::size_t kMaxReportBytes = 4 * 1024 * 1024;
+// A spreadsheet's cell holds 32,767 characters (UTF-16 units); one drive block per letter.
+constexpr std::size_t kMaxCellUnits = 32767;
+constexpr std::size_t kMaxDriveBlocks = 26;
+
+// Joins the values of a name that comes more than once in a block, in the wide table's cell.
+constexpr std::string_view kJoin = " | ";
+
+struct Fact {
+  std::string_view category, block, key, label, value;
+  std::string_view name;  // "Disk/C:/Bytes Free"
+  std::uint32_t seq;      // 1 for the name's first value in the report, then 2, 3, ...
+  // A number the sink may keep with the name from one report to the next (the wide table keeps
+  // its column there); -1 at first. It may be forgotten at any report's start.
+  int* note;
+};
 
 class FactSink {
  public:
   virtual ~FactSink() = default;
-  virtual void OnFact(const std::string& name, std::string_view value) = 0;
+  virtual void OnFact(const Fact& fact) = 0;
 };
 
 struct ReportError {
@@ -44,8 +68,54 @@ struct ReportError {
   std::string message;
 };
 
-// Returns true when text is a whole report. Otherwise returns false with error filled; the sink
-// may already have received the facts before the failing line.
+// How many UTF-16 units the UTF-8 text takes, as a spreadsheet counts a cell's characters.
+std::size_t Utf16Units(std::string_view text);
+
+// True when a spreadsheet would take a cell beginning with this text for a formula.
+bool LooksLikeFormula(std::string_view text);
+
+// Reads reports one after another; keeps its scratch space between them.
+class ReportReader {
+ public:
+  // Returns true when text is a whole report. Otherwise returns false with error filled; the
+  // sink may already have received the facts before the failing line.
+  bool Read(std::string_view text, FactSink& sink, ReportError& error);
+
+  // What the report read so far has used: its names, its blocks, its drives.
+  struct Uses {
+    // Kept from report to report (an entry counts only when its report is the current one),
+    // so a fleet of reports with the same names costs no allocation after the first.
+    struct Name {
+      std::uint32_t report = 0, seq = 0;
+      std::size_t units = 0;           // the length of the name's cell, its values joined
+      std::uint32_t blockReport = 0;   // the report in which the block of this name began
+      int column = -1;                 // the sink's note
+    };
+    std::unordered_map<std::string, Name> names;
+    // The entries in the order the last reports named them. A fleet's reports name their facts
+    // in the same order, so the entry found at this step then is tried before the hash.
+    std::vector<std::pair<const std::string, Name>*> order;
+    std::size_t step = 0;
+    Name& Find(const std::string& key) {
+      if (step < order.size()) {
+        if (order[step]->first == key) return order[step++]->second;
+        order.resize(step);
+      }
+      auto& entry = *names.try_emplace(key).first;
+      order.push_back(&entry);
+      ++step;
+      return entry.second;
+    }
+    std::uint32_t report = 0;
+    std::size_t drives = 0;
+    std::string text[6];  // the names of a fact being made, kept to save their allocations
+  };
+
+ private:
+  Uses uses_;
+};
+
+// One report with a reader of its own.
 bool ParseReport(std::string_view text, FactSink& sink, ReportError& error);
 
 }  // namespace merge

@@ -1,20 +1,53 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace merge {
 
-void AppendCsvField(std::string& out, std::string_view field) {
+namespace {
+
+// Output is handed on in pieces of about this size.
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+bool Flush(TextOut& out, std::string& buffer, bool always) {
+  if (buffer.empty() || (!always && buffer.size() < kFlushBytes)) return true;
+  const bool ok = out.Write(buffer);
+  buffer.clear();
+  return ok;
+}
+
+// A text field of the long table: an empty one is quoted, so that a database loads it as an
+// empty text and not as NULL (which only the empty Bytes field stands for).
+void AppendLongField(std::string& out, std::string_view field) {
+  if (field.empty()) {
+    out += "\"\"";
+  } else {
+    AppendCsvField(out, field);
+  }
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view field, bool guard) {
+  const std::string_view prefix = guard && LooksLikeFormula(field) ? "'" : "";
   bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
   if (!field.empty()) {
-    const char a = field.front(), z = field.back();
+    const char a = prefix.empty() ? field.front() : prefix.front(), z = field.back();
     quote = quote || a == ' ' || a == '\t' || z == ' ' || z == '\t';
   }
   if (!quote) {
+    out.append(prefix.data(), prefix.size());
     out.append(field.data(), field.size());
     return;
   }
-  AppendQuotedText(out, field);
+  out += '"';
+  out.append(prefix.data(), prefix.size());
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 void AppendQuotedText(std::string& out, std::string_view text) {
@@ -26,19 +59,21 @@ void AppendQuotedText(std::string& out, std::string_view text) {
   out += '"';
 }
 
-int Table::FindOrAddColumn(const std::string& name) {
-  const auto found = byName_.find(name);
+int Table::FindOrAddColumn(std::string_view name, std::string_view key) {
+  lookup_.assign(name.data(), name.size());
+  const auto found = byName_.find(lookup_);
   if (found != byName_.end()) return found->second;
   const int id = static_cast<int>(columns_.size());
   Column column;
-  column.name = name;
+  column.name = lookup_;
+  column.drive = key.empty() ? -1 : key[0] - 'A';
   // A new name goes right after the fact that came before it in this report.
   column.prev = previous_;
   column.next = previous_ < 0 ? first_ : columns_[previous_].next;
   columns_.push_back(std::move(column));
   if (columns_[id].prev < 0) first_ = id; else columns_[columns_[id].prev].next = id;
   if (columns_[id].next < 0) last_ = id; else columns_[columns_[id].next].prev = id;
-  byName_.emplace(name, id);
+  byName_.emplace(columns_[id].name, id);
   slotOf_.push_back(-1);
   return id;
 }
@@ -49,17 +84,23 @@ void Table::Unlink(int id) {
   if (c.next < 0) last_ = c.prev; else columns_[c.next].prev = c.prev;
 }
 
-void Table::OnFact(const std::string& name, std::string_view value) {
-  const int id = FindOrAddColumn(name);
+void Table::OnFact(const Fact& fact) {
+  int id = *fact.note;
+  // The note may name a column that a refused report brought and took away again.
+  if (id < 0 || static_cast<std::size_t>(id) >= columns_.size() || columns_[id].name != fact.name) {
+    id = FindOrAddColumn(fact.name, fact.key);
+    *fact.note = id;
+  }
   int& slot = slotOf_[id];
   if (slot < 0) {
     slot = static_cast<int>(fileColumns_.size());
     fileColumns_.push_back(id);
     if (fileValues_.size() <= static_cast<std::size_t>(slot)) fileValues_.emplace_back();
-    fileValues_[slot].assign(value.data(), value.size());
+    fileValues_[slot].assign(fact.value.data(), fact.value.size());
   } else {
+    // The reader sends a name again only within its block, so a join never spans two blocks.
     fileValues_[slot].append(kJoin.data(), kJoin.size());
-    fileValues_[slot].append(value.data(), value.size());
+    fileValues_[slot].append(fact.value.data(), fact.value.size());
   }
   previous_ = id;
 }
@@ -70,43 +111,96 @@ void Table::ResetFile() {
   previous_ = -1;
 }
 
-bool Table::AddReport(std::string_view rowName, std::string_view text, ReportError& error) {
-  columnsBefore_ = columns_.size();
-  const bool ok = ParseReport(text, *this, error);
-  if (!ok) {
+Table::Added Table::AddReport(std::string_view file, std::string_view time,
+                              std::string_view text, ReportError& error) {
+  const std::size_t columnsBefore = columns_.size();
+  const bool ok = reader_.Read(text, *this, error);
+  const bool tooWide = ok && columns_.size() + std::size(kFixedColumns) > kMaxColumns;
+  if (!ok || tooWide) {
     // Forget the columns that only this report brought, newest first, so the links unwind.
     ResetFile();
-    while (columns_.size() > columnsBefore_) {
+    while (columns_.size() > columnsBefore) {
       const int id = static_cast<int>(columns_.size()) - 1;
       Unlink(id);
       byName_.erase(columns_[id].name);
       columns_.pop_back();
       slotOf_.pop_back();
     }
-    return false;
+    return ok ? Added::TooWide : Added::NotAReport;
   }
-  Row row;
-  row.name.assign(rowName.data(), rowName.size());
-  std::size_t total = 0;
-  for (std::size_t s = 0; s < fileColumns_.size(); ++s) total += fileValues_[s].size();
-  row.text.reserve(total);
-  row.cells.reserve(fileColumns_.size());
+  std::string_view machine;
+  if (machineColumn_ < 0 || static_cast<std::size_t>(machineColumn_) >= columns_.size() ||
+      columns_[machineColumn_].name != kMachineFact) {
+    const auto found = byName_.find(std::string(kMachineFact));
+    machineColumn_ = found != byName_.end() ? found->second : -1;
+  }
+  if (machineColumn_ >= 0 && slotOf_[machineColumn_] >= 0) {
+    machine = fileValues_[slotOf_[machineColumn_]];
+    machine = machine.substr(0, machine.find(kJoin));
+  }
+  std::size_t total = file.size() + time.size() + machine.size() + 3;
+  for (std::size_t s = 0; s < fileColumns_.size(); ++s) total += 3 + fileValues_[s].size();
+  std::string row;
+  row.reserve(total);
+  for (std::string_view fixed : {file, machine, time}) {
+    row.append(fixed.data(), fixed.size());
+    row += '\0';
+  }
   for (std::size_t s = 0; s < fileColumns_.size(); ++s) {
-    const std::string& value = fileValues_[s];
-    row.cells.push_back({static_cast<std::uint32_t>(fileColumns_[s]),
-                         static_cast<std::uint32_t>(row.text.size()),
-                         static_cast<std::uint32_t>(value.size())});
-    row.text += value;
+    const unsigned id = static_cast<unsigned>(fileColumns_[s]);
+    row += static_cast<char>(id & 0xFF);
+    row += static_cast<char>(id >> 8);
+    row += fileValues_[s];
+    row += '\0';
   }
   rows_.push_back(std::move(row));
   ResetFile();
-  return true;
+  return Added::Yes;
+}
+
+template <typename Visit>
+void Table::Cells(const std::string& row, std::string_view fixed[3], Visit visit) const {
+  const std::string_view data(row);
+  std::size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = data.find('\0', at);
+    fixed[i] = data.substr(at, end - at);
+    at = end + 1;
+  }
+  while (at < data.size()) {
+    const int id = static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
+    at += 2;
+    const std::size_t end = data.find('\0', at);
+    visit(id, data.substr(at, end - at));
+    at = end + 1;
+  }
 }
 
 std::vector<int> Table::Order() const {
-  std::vector<int> order;
+  // Report order, but a drive's columns all come together, the drives in letter order, where
+  // the first drive column stands: a report that has only D: must not put it before C:.
+  std::vector<int> order, drives[26];
   order.reserve(columns_.size());
-  for (int id = first_; id >= 0; id = columns_[id].next) order.push_back(id);
+  bool drivesPlaced = false;
+  for (int id = first_; id >= 0; id = columns_[id].next) {
+    const int drive = columns_[id].drive;
+    if (drive < 0) {
+      order.push_back(id);
+      continue;
+    }
+    drives[drive].push_back(id);
+    if (!drivesPlaced) {
+      order.push_back(-1);  // the place of the drives
+      drivesPlaced = true;
+    }
+  }
+  const auto place = std::find(order.begin(), order.end(), -1);
+  if (place == order.end()) return order;
+  std::vector<int> all;
+  for (const std::vector<int>& d : drives) all.insert(all.end(), d.begin(), d.end());
+  const std::size_t at = static_cast<std::size_t>(place - order.begin());
+  order.erase(order.begin() + static_cast<std::ptrdiff_t>(at));
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), all.begin(), all.end());
   return order;
 }
 
@@ -119,46 +213,164 @@ std::vector<std::string_view> Table::ColumnNames() const {
 bool Table::Cell(std::size_t row, std::string_view column, std::string_view& value) const {
   const auto found = byName_.find(std::string(column));
   if (row >= rows_.size() || found == byName_.end()) return false;
-  const Row& r = rows_[row];
-  for (const CellRef& c : r.cells) {
-    if (static_cast<int>(c.column) == found->second) {
-      value = std::string_view(r.text).substr(c.offset, c.length);
-      return true;
+  bool present = false;
+  std::string_view fixed[3];
+  Cells(rows_[row], fixed, [&](int id, std::string_view cell) {
+    if (id == found->second) {
+      value = cell;
+      present = true;
     }
-  }
-  return false;
+  });
+  return present;
 }
 
-void Table::WriteCsv(std::string& out, std::FILE* file) const {
-  const auto flush = [&](bool always) {
-    if (file != nullptr && (always || out.size() >= (1u << 20))) {
-      std::fwrite(out.data(), 1, out.size(), file);
-      out.clear();
-    }
-  };
+bool Table::WriteCsv(TextOut& out, bool guard) const {
+  std::string buffer;
   const std::vector<int> order = Order();
-  out += "File";
+  bool first = true;
+  for (std::string_view fixed : kFixedColumns) {
+    if (!first) buffer += ',';
+    first = false;
+    buffer.append(fixed.data(), fixed.size());
+  }
   for (int id : order) {
-    out += ',';
-    AppendCsvField(out, columns_[id].name);
+    buffer += ',';
+    AppendCsvField(buffer, columns_[id].name, guard);
   }
-  out += "\r\n";
-  std::vector<const CellRef*> cellOf(columns_.size(), nullptr);
-  for (const Row& row : rows_) {
-    for (const CellRef& c : row.cells) cellOf[c.column] = &c;
-    AppendCsvField(out, row.name);
-    for (int id : order) {
-      out += ',';
-      if (cellOf[id] != nullptr) {
-        AppendCsvField(out, std::string_view(row.text).substr(cellOf[id]->offset,
-                                                               cellOf[id]->length));
-      }
+  buffer += "\r\n";
+  std::vector<std::string_view> cellOf(columns_.size());
+  std::vector<int> filled;
+  for (const std::string& row : rows_) {
+    std::string_view fixed[3];
+    Cells(row, fixed, [&](int id, std::string_view cell) {
+      cellOf[id] = cell;
+      filled.push_back(id);
+    });
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) buffer += ',';
+      AppendCsvField(buffer, fixed[i], guard);
     }
-    out += "\r\n";
-    for (const CellRef& c : row.cells) cellOf[c.column] = nullptr;
-    flush(false);
+    for (int id : order) {
+      buffer += ',';
+      AppendCsvField(buffer, cellOf[id], guard);
+    }
+    buffer += "\r\n";
+    for (int id : filled) cellOf[id] = {};
+    filled.clear();
+    if (!Flush(out, buffer, false)) return false;
   }
-  flush(true);
+  return Flush(out, buffer, true);
+}
+
+bool LongTable::AddReport(std::string_view file, std::string_view time, std::string_view text,
+                          ReportError& error) {
+  rows_.clear();
+  ends_.clear();
+  machine_.clear();
+  if (!reader_.Read(text, *this, error)) return false;
+  if (!headerWritten_) {
+    buffer_ += "File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes\r\n";
+    headerWritten_ = true;
+  }
+  std::string prefix;
+  AppendLongField(prefix, file);
+  prefix += ',';
+  AppendLongField(prefix, machine_);
+  prefix += ',';
+  AppendLongField(prefix, time);
+  prefix += ',';
+  std::size_t start = 0;
+  for (std::size_t end : ends_) {
+    buffer_ += prefix;
+    buffer_.append(rows_, start, end - start);
+    start = end;
+    if (!Flush(out_, buffer_, false)) {
+      error = {};
+      return false;
+    }
+  }
+  if (!Flush(out_, buffer_, true)) {
+    error = {};
+    return false;
+  }
+  return true;
+}
+
+void LongTable::OnFact(const Fact& fact) {
+  if (fact.seq == 1 && fact.name == kMachineFact) machine_.assign(fact.value.data(), fact.value.size());
+  for (std::string_view field : {fact.category, fact.block, fact.key, fact.label}) {
+    AppendLongField(rows_, field);
+    rows_ += ',';
+  }
+  rows_ += std::to_string(fact.seq);
+  rows_ += ',';
+  AppendLongField(rows_, fact.value);
+  rows_ += ',';
+  std::int64_t bytes;
+  if (SizeInBytes(fact, bytes)) rows_ += std::to_string(bytes);
+  rows_ += "\r\n";
+  ends_.push_back(rows_.size());
+}
+
+bool SizeInBytes(const Fact& fact, std::int64_t& bytes) {
+  static const std::string_view kMemory[] = {"Total Physical Memory", "Used Memory", "Free Memory"};
+  static const std::string_view kDrive[] = {"Bytes Total", "Bytes Used", "Bytes Free", "Bytes Quota"};
+  const auto in = [&](const auto& labels) {
+    return std::find(std::begin(labels), std::end(labels), fact.label) != std::end(labels);
+  };
+  const bool size = (fact.category == "General" && fact.block == "Memory Information" && in(kMemory)) ||
+                    (fact.category == "Disk" && !fact.key.empty() && in(kDrive));
+  if (!size) return false;
+
+  // "[-]1,234.56 UNIT" as the report's byte sizes print: digits grouped by commas, up to six
+  // decimals (it prints two), B, KB, MB, GB, TB or PB, each unit 1024 of the one before.
+  std::string_view text = fact.value;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != ' '; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 18) return false;
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      if (point) ++decimals;
+    } else if (c == ',' && !point && digits > 0) {
+    } else if (c == '.' && !point && digits > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (point && decimals == 0) || decimals > 6 || i == text.size()) return false;
+  static const std::string_view kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB"};
+  const std::string_view unit = text.substr(i + 1);
+  const auto found = std::find(std::begin(kUnits), std::end(kUnits), unit);
+  if (found == std::end(kUnits)) return false;
+  const int shift = 10 * static_cast<int>(found - std::begin(kUnits));
+
+  // mantissa * 2^shift / 10^decimals, rounded, in integers: 10^d = 2^d * 5^d.
+  std::uint64_t five = 1, ten = 1;
+  for (int d = 0; d < decimals; ++d) {
+    five *= 5;
+    ten *= 10;
+  }
+  std::uint64_t value;
+  const std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (shift >= decimals) {
+    const int s = shift - decimals;
+    const std::uint64_t whole = mantissa / five, rest = mantissa % five;
+    if (whole > (max >> s)) return false;
+    const std::uint64_t part = rest << s;  // rest < 5^6 < 2^14, s <= 50
+    value = (whole << s) + part / five + ((part % five) * 2 >= five ? 1 : 0);
+  } else {
+    value = mantissa / ten + ((mantissa % ten) * 2 >= ten ? 1 : 0);
+  }
+  if (value > max) return false;
+  bytes = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+  return true;
 }
 
 }  // namespace merge

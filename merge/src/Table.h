@@ -1,9 +1,8 @@
-// The merged table: one row per report, one column per fact name, columns in report order over
-// the union of all reports.
+// The wide table: one row per report, one column per fact name, columns in report order over
+// the union of all reports, drive columns in letter order. The long table: one row per fact.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,63 +12,106 @@
 
 namespace merge {
 
-// Joins the values of a name that comes more than once in one report.
-constexpr std::string_view kJoin = " | ";
+// The columns a spreadsheet holds.
+constexpr std::size_t kMaxColumns = 16384;
+// The columns before the facts.
+constexpr std::string_view kFixedColumns[] = {"File", "Machine", "Report Time"};
+// The fact whose value is the Machine column.
+constexpr std::string_view kMachineFact = "General/Windows Network/Machine Name";
 
-class Table : public FactSink {
+// Where the caller puts what a table writes; false when it could not be written.
+class TextOut {
  public:
-  // Parses one report (UTF-8 text) into a new row named rowName. On failure the table is left
-  // exactly as it was (no row, no new columns) and error says where reading stopped.
-  bool AddReport(std::string_view rowName, std::string_view text, ReportError& error);
+  virtual ~TextOut() = default;
+  virtual bool Write(std::string_view data) = 0;
+};
+
+class Table : private FactSink {
+ public:
+  enum class Added { Yes, NotAReport, TooWide };
+
+  // Parses one report (UTF-8 text) into a new row: file is the row's File cell, time its
+  // Report Time. Unless Yes, the table is left exactly as it was (no row, no new columns);
+  // NotAReport fills error, TooWide means the table would exceed kMaxColumns.
+  Added AddReport(std::string_view file, std::string_view time, std::string_view text,
+                  ReportError& error);
 
   std::size_t RowCount() const { return rows_.size(); }
-  // Column names in output order.
+  // Fact column names in output order (the fixed columns not included).
   std::vector<std::string_view> ColumnNames() const;
-  // The cell of a row under a column name; false when the row has no such fact.
+  // The cell of a row under a fact name; false when the row has no such fact.
   bool Cell(std::size_t row, std::string_view column, std::string_view& value) const;
 
-  // Writes the table as CSV: a header row ("File" and the column names), then one line per row.
-  void WriteCsv(std::string& out, std::FILE* file) const;
-
-  void OnFact(const std::string& name, std::string_view value) override;
+  // Writes the table as CSV: the header row, then one line per row. guard: cells that would
+  // begin like a formula get a leading apostrophe. Returns false when out refused a write.
+  bool WriteCsv(TextOut& out, bool guard) const;
 
  private:
+  void OnFact(const Fact& fact) override;
+
   struct Column {
     std::string name;
-    int prev = -1, next = -1;  // neighbours in output order
-  };
-  struct CellRef {
-    std::uint32_t column, offset, length;
-  };
-  struct Row {
-    std::string name;
-    std::string text;  // every cell's value, one after the other
-    std::vector<CellRef> cells;
+    int prev = -1, next = -1;  // neighbours in report order
+    int drive = -1;            // 0 for A: to 25 for Z: in a drive's columns
   };
 
-  int FindOrAddColumn(const std::string& name);
+  int FindOrAddColumn(std::string_view name, std::string_view key);
   void Unlink(int column);
   std::vector<int> Order() const;
   void ResetFile();
+  // Calls visit(column, value) for every cell of the row; returns the fixed cells.
+  template <typename Visit>
+  void Cells(const std::string& row, std::string_view fixed[3], Visit visit) const;
 
   std::vector<Column> columns_;
   std::unordered_map<std::string, int> byName_;
   int first_ = -1, last_ = -1;
-  std::vector<Row> rows_;
+  // A row: its File, Machine and Report Time cells each ended by NUL (which no report line
+  // holds), then each fact cell as its column number in two bytes and its value ended by NUL.
+  std::vector<std::string> rows_;
+  ReportReader reader_;
 
   // State of the report being read.
   std::vector<int> slotOf_;           // column -> index into fileValues_, or -1
   std::vector<int> fileColumns_;      // columns met, in order of their first fact
   std::vector<std::string> fileValues_;
   int previous_ = -1;                 // column of the previous fact
-  std::size_t columnsBefore_ = 0;     // columns that existed before this report
+  std::string lookup_;                // a fact's name, to find its column without allocating
+  int machineColumn_ = -1;
 };
 
 // Appends one CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF, or begins
-// or ends with a blank or tab (so that no tool trims it).
-void AppendCsvField(std::string& out, std::string_view field);
+// or ends with a blank or tab (so that no tool trims it). guard: a field that a spreadsheet
+// would take for a formula gets a leading apostrophe, which keeps it text.
+void AppendCsvField(std::string& out, std::string_view field, bool guard = false);
 
 // Appends the text in double quotes, each quote inside doubled.
 void AppendQuotedText(std::string& out, std::string_view text);
+
+// The long table: one row per fact, written as each report is read; one report in memory.
+class LongTable : private FactSink {
+ public:
+  explicit LongTable(TextOut& out) : out_(out) {}
+
+  // Reads one report and writes its rows. Returns false, writing nothing, when the text is not
+  // a whole report (error filled) or when out refused a write (error.line 0).
+  bool AddReport(std::string_view file, std::string_view time, std::string_view text,
+                 ReportError& error);
+
+ private:
+  void OnFact(const Fact& fact) override;
+
+  TextOut& out_;
+  ReportReader reader_;
+  bool headerWritten_ = false;
+  std::string rows_;                // this report's rows, without their first three fields
+  std::vector<std::size_t> ends_;   // where each of them ends in rows_
+  std::string machine_;
+  std::string buffer_;
+};
+
+// The number of bytes a size value of the report stands for ("23.54 GB": round(23.54 * 1024^3)),
+// for the labels that carry sizes; false for every other fact or a value not in that form.
+bool SizeInBytes(const Fact& fact, std::int64_t& bytes);
 
 }  // namespace merge

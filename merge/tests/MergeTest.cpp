@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ TEST(Merge, FolderGivesOneRowPerReportSortedByName) {
     EXPECT_EQ(records[i + 1][0], expected[i]);
     EXPECT_EQ(records[i + 1].size(), records[0].size()) << expected[i];
   }
-  EXPECT_EQ(records[0][1], "General/OS Version");
+  const std::vector<std::string> first = {"File", "Machine", "Report Time", "General/OS Version"};
+  EXPECT_EQ(std::vector<std::string>(records[0].begin(), records[0].begin() + 4), first);
   EXPECT_LT(ColumnOf(records[0], "General/Processor/Processor Name"), records[0].size());
 }
 
@@ -75,7 +78,11 @@ TEST(Merge, BadReportsAreNamedAndSkippedTheRestIsMerged) {
   EXPECT_NE(err.find("b.txt: line " + std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1) +
                      ": "), std::string::npos) << err;
   EXPECT_NE(err.find("c.txt: line 1: "), std::string::npos) << err;
-  EXPECT_NE(err.find("missing.txt: cannot open"), std::string::npos) << err;
+#ifdef _WIN32
+  EXPECT_NE(err.find("missing.txt: "), std::string::npos) << err;
+#else
+  EXPECT_NE(err.find(std::string("missing.txt: ") + std::strerror(ENOENT) + "; skipped"), std::string::npos) << err;
+#endif
   const auto records = Csv(out);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1][0], "a.txt");
@@ -96,6 +103,8 @@ TEST(Merge, UsageErrorsExitWithTwo) {
       {"--diff", dir / "a.txt", dir / "a.txt", dir / "a.txt"},
       {"--diff", dir.Path().string(), dir / "a.txt"},
       {"--all", dir / "a.txt"},
+      {"--long", "--diff", dir / "a.txt", dir / "a.txt"},
+      {"--raw", "--diff", dir / "a.txt", dir / "a.txt"},
       {"-o", dir / "no-such-folder/out.csv", dir / "a.txt"},
   };
   for (const auto& args : cases) {
@@ -104,6 +113,7 @@ TEST(Merge, UsageErrorsExitWithTwo) {
     std::string out, err;
     EXPECT_EQ(test::Run(args, out, err), 2) << joined;
     EXPECT_NE(err.find("corvale-merge: "), std::string::npos) << joined;
+    EXPECT_EQ(out, "") << joined;
   }
 }
 
@@ -162,10 +172,11 @@ TEST(Diff, ShowsChangedFactsWithBothValuesAndLeavesLiveFiguresOut) {
   b = Replace(b, "\t\t Bytes Free ", "\t\t Bytes Free 9");
   b = Replace(b, "\t Machine Name : ", "\t Machine Name : \"Q\" ");
   b = Replace(b, "\t Revision : ", "\t Stepping Note : new\r\n\t Revision : ");
+  b = Replace(b, "Serial Number : 5A00-0000 ", "Serial Number : 5A00-0001 ");
   test::WriteAll(dir / "a.txt", a);
   test::WriteAll(dir / "b.txt", b);
   std::string out, err;
-  ASSERT_EQ(test::Run({"--diff", dir / "a.txt", dir / "b.txt"}, out, err), 0) << err;
+  ASSERT_EQ(test::Run({"--diff", dir / "a.txt", dir / "b.txt"}, out, err), 1) << err;
   const auto speedLine = [&](const std::string& text) {
     const std::size_t at = text.find("General/Processor/Speed: ");
     return at == std::string::npos ? std::string() : text.substr(at, text.find("\r\n", at) - at);
@@ -173,22 +184,25 @@ TEST(Diff, ShowsChangedFactsWithBothValuesAndLeavesLiveFiguresOut) {
   EXPECT_EQ(out.find("Used Memory"), std::string::npos) << out;
   EXPECT_EQ(out.find("Bytes Free"), std::string::npos) << out;
   const std::vector<std::string> lines = test::Split(out, "\r\n");
-  ASSERT_EQ(lines.size(), 4u) << out;  // three facts and the empty rest after the last CR LF
+  ASSERT_EQ(lines.size(), 5u) << out;  // four facts and the empty rest after the last CR LF
   EXPECT_EQ(lines[0].rfind("General/Processor/Speed: \"", 0), 0u) << out;
   EXPECT_NE(lines[0].find("\" -> \"9"), std::string::npos) << out;
   EXPECT_NE(lines[1].find("General/Processor/Stepping Note: (none) -> \"new\""), std::string::npos) << out;
   EXPECT_NE(lines[2].find("Machine Name: \"VM\" -> \"\"\"Q\"\" VM\""), std::string::npos) << out;
+  EXPECT_EQ(lines[3], "Disk/Z:/Serial Number: \"5A00-0000 \" -> \"5A00-0001 \"") << out;
 
-  ASSERT_EQ(test::Run({"--all", "--diff", dir / "a.txt", dir / "b.txt"}, out, err), 0) << err;
+  ASSERT_EQ(test::Run({"--all", "--diff", dir / "a.txt", dir / "b.txt"}, out, err), 1) << err;
   EXPECT_NE(out.find("General/Memory Information/Used Memory: \""), std::string::npos) << out;
-  EXPECT_NE(out.find("Disk/Drive/Bytes Free: \""), std::string::npos) << out;
+  EXPECT_NE(out.find("Disk/C:/Bytes Free: \""), std::string::npos) << out;
   EXPECT_FALSE(speedLine(out).empty());
 
   ASSERT_EQ(test::Run({"--diff", dir / "a.txt", dir / "a.txt"}, out, err), 0) << err;
   EXPECT_EQ(out, "");
   test::WriteAll(dir / "cut.txt", a.substr(0, a.size() / 2));
-  EXPECT_EQ(test::Run({"--diff", dir / "a.txt", dir / "cut.txt"}, out, err), 1);
+  EXPECT_EQ(test::Run({"--diff", dir / "a.txt", dir / "cut.txt"}, out, err), 2);
   EXPECT_NE(err.find("cut.txt: line "), std::string::npos) << err;
+  EXPECT_EQ(test::Run({"--diff", dir / "a.txt", dir / "missing.txt"}, out, err), 2);
+  EXPECT_NE(err.find("missing.txt: "), std::string::npos) << err;
 }
 
 TEST(Codepage, BytesMapAsTheCodePageSays) {

@@ -1,5 +1,6 @@
 # Runs the built program (under Wine for the Windows builds) and checks its exit codes, messages
 # and output bytes. -DPROGRAM=<command list> -DFIXTURES=<folder> -DWORK=<scratch folder>
+# -DWINDOWS=ON for a Windows build
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB reports ${FIXTURES}/*.txt)
@@ -7,7 +8,7 @@ list(LENGTH reports count)
 
 function(run expected)
   execute_process(COMMAND ${PROGRAM} ${ARGN} RESULT_VARIABLE code OUTPUT_FILE ${WORK}/stdout
-                  ERROR_VARIABLE err)
+                  ERROR_VARIABLE err TIMEOUT 60)
   file(READ ${WORK}/stdout out)
   if(code EQUAL 77 AND out MATCHES "^SKIPPED: ")
     # The loader's wrapper could not run a 32-bit program here: CTest sees the line and skips.
@@ -29,7 +30,7 @@ function(expect_rows text hex rows what)
   if(NOT n EQUAL rows OR NOT doubled EQUAL -1)
     message(FATAL_ERROR "${what}: ${n} CR LF line ends (expected ${rows}), CR CR LF at ${doubled}")
   endif()
-  string(FIND "${text}" "File,General/OS Version,General/OS Version/Is System NT based?" at)
+  string(FIND "${text}" "File,Machine,Report Time,General/OS Version,General/OS Version/Is System NT based?" at)
   if(NOT at EQUAL 0)
     message(FATAL_ERROR "${what}: header row not first")
   endif()
@@ -62,4 +63,82 @@ run(2 --codepage 437 ${FIXTURES})
 run(0 --diff ${FIXTURES}/win7.txt ${FIXTURES}/win7.txt)
 if(NOT out STREQUAL "")
   message(FATAL_ERROR "a report differs from itself: ${out}")
+endif()
+
+# Exit codes a script can trust, and the system's reason where it gave one.
+run(0 --version)
+if(NOT out MATCHES "^corvale-merge [0-9]+\\.[0-9]+")
+  message(FATAL_ERROR "--version: ${out}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/empty)
+run(2 -o ${WORK}/fleet.csv ${WORK}/empty)
+if(NOT err MATCHES "empty: no \\*\\.txt report in this folder; skipped" OR NOT err MATCHES "no report merged")
+  message(FATAL_ERROR "empty folder: ${err}")
+endif()
+run(2 -o ${WORK}/fleet.csv ${WORK}/no-such-share)
+if(NOT err MATCHES "no-such-share: [A-Za-z]")
+  message(FATAL_ERROR "missing path without a reason: ${err}")
+endif()
+# Neither touched the table that was there.
+file(READ ${WORK}/fleet.csv hex HEX)
+if(NOT hex STREQUAL "${fleet_hex}")
+  message(FATAL_ERROR "a merge of nothing changed fleet.csv")
+endif()
+run(2 -o ${WORK} ${FIXTURES})
+if(NOT err MATCHES "not written")
+  message(FATAL_ERROR "a folder as the output: ${err}")
+endif()
+
+# The long table: its header, and one row per fact.
+run(0 --long -o ${WORK}/facts.csv ${FIXTURES}/win7.txt)
+file(STRINGS ${WORK}/facts.csv rows)
+list(GET rows 0 header)
+if(NOT header MATCHES "^File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes.?$")
+  message(FATAL_ERROR "long table header: ${header}")
+endif()
+list(FILTER rows INCLUDE REGEX "^win7.txt,VM,[0-9-]+T[0-9:]+Z,Disk,Drive,C:,Bytes Free,1,[0-9.]+ GB,[0-9]+.?$")
+list(LENGTH rows n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "long table: no row for C:'s free bytes")
+endif()
+
+if(WINDOWS)
+  # A device is refused, never read.
+  run(2 NUL)
+  if(NOT err MATCHES "NUL: not a plain file")
+    message(FATAL_ERROR "NUL as a report: ${err}")
+  endif()
+else()
+  # A FIFO is refused at once: opened for reading it would wait for a writer.
+  execute_process(COMMAND mkfifo ${WORK}/pipe.txt)
+  run(2 ${WORK}/pipe.txt)
+  if(NOT err MATCHES "pipe.txt: a FIFO, not a plain file; skipped")
+    message(FATAL_ERROR "FIFO: ${err}")
+  endif()
+  # A full disk, as a file-size limit of 8 KiB makes it: yesterday's table stays to the byte,
+  # the new file is removed, and the message says why.
+  file(REMOVE_RECURSE ${WORK}/full)
+  file(MAKE_DIRECTORY ${WORK}/full)
+  file(COPY_FILE ${WORK}/fleet.csv ${WORK}/full/fleet.csv)
+  execute_process(COMMAND sh -c "ulimit -f 8; exec \"$@\"" sh ${PROGRAM} -o ${WORK}/full/fleet.csv ${FIXTURES}
+                  RESULT_VARIABLE code ERROR_VARIABLE err TIMEOUT 60)
+  file(READ ${WORK}/full/fleet.csv hex HEX)
+  file(GLOB left ${WORK}/full/* ${WORK}/full/.*)
+  if(NOT code EQUAL 2 OR NOT err MATCHES "fleet.csv: not written: File too large"
+     OR NOT hex STREQUAL "${fleet_hex}" OR NOT left STREQUAL "${WORK}/full/fleet.csv")
+    message(FATAL_ERROR "cut at 8 KiB: exit ${code}, ${err}, files left: ${left}")
+  endif()
+  execute_process(COMMAND sh -c "ulimit -f 8; exec \"$@\"" sh ${PROGRAM} --long -o ${WORK}/full/fleet.csv ${FIXTURES}
+                  RESULT_VARIABLE code ERROR_VARIABLE err TIMEOUT 60)
+  file(READ ${WORK}/full/fleet.csv hex HEX)
+  if(NOT code EQUAL 2 OR NOT hex STREQUAL "${fleet_hex}")
+    message(FATAL_ERROR "long table cut at 8 KiB: exit ${code}, ${err}")
+  endif()
+  # A --diff that cannot be written is trouble, with its reason, not a difference.
+  execute_process(COMMAND sh -c "ulimit -f 0; exec \"$@\"" sh ${PROGRAM} -o ${WORK}/full/diff.txt
+                          --diff ${FIXTURES}/win7.txt ${FIXTURES}/win10-pc042.txt
+                  RESULT_VARIABLE code ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT code EQUAL 2 OR NOT err MATCHES "diff.txt: not written: File too large" OR EXISTS ${WORK}/full/diff.txt)
+    message(FATAL_ERROR "--diff cut at 0 bytes: exit ${code}, ${err}")
+  endif()
 endif()

@@ -43,47 +43,68 @@ const std::vector<std::string> kNamingReport = {
     "\t\t Volume Name: ", "\t\t Serial Number : 4300-0000 ", "",
     "\t Volume Flags:", "\t\t File Case Is Preserved.", "\t\t Security Is Preserved And Enforced.", "",
     "\t Volume Size Info:", "\t\t Bytes Total 251.97 GB", "",
+    "-Drive: M:\\", "Volume Information Error", "",
     "-Drive: N:\\ (Network Drive)", "Volume Information Error", "",
     "\t Volume Size Info:", "\t\t Bytes Total 1.00 TB", "", "",
     kSep, "[Miscellaneous Information]", "",
     "- Mouse Information : ", "\t Mouse Wheel Present :  True", "",
     kSep};
 
+struct Collected {
+  std::string name, category, block, key, label, value;
+  std::uint32_t seq;
+  bool operator==(const Collected& o) const {
+    return name == o.name && category == o.category && block == o.block && key == o.key &&
+           label == o.label && value == o.value && seq == o.seq;
+  }
+};
+
+std::ostream& operator<<(std::ostream& s, const Collected& f) {
+  return s << "{" << f.name << " | " << f.category << " | " << f.block << " | " << f.key << " | "
+           << f.label << " | " << f.seq << " | [" << f.value << "]}";
+}
+
 struct Collect : merge::FactSink {
-  std::vector<std::pair<std::string, std::string>> facts;
-  void OnFact(const std::string& name, std::string_view value) override {
-    facts.emplace_back(name, std::string(value));
+  std::vector<Collected> facts;
+  void OnFact(const merge::Fact& f) override {
+    facts.push_back({std::string(f.name), std::string(f.category), std::string(f.block),
+                     std::string(f.key), std::string(f.label), std::string(f.value), f.seq});
   }
 };
 
 TEST(ReportNaming, EveryLineShapeGetsItsNameAndExactValue) {
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"General/OS Version", "Windows 6.1 (Build 7601) Service Pack 1"},
-      {"General/OS Version/Is System NT based?", "True"},
-      {"General/Memory Information/Total Physical Memory", "23.54 GB"},
-      {"General/Memory Information/Used Memory", "1.84 GB"},
-      {"BIOS/System BIOS/Identifier", "AT compatible "},
-      {"Socket/Windows Socket Information/Winsock Version", "1.1 "},
-      {"Socket/Local Host", "localhost"},
-      {"Socket/Local Host/Address List", "(# 0) 127.0.0.1"},
-      {"Socket/Local Machine", "pc-7"},
-      {"Socket/Local Machine/Address List", "(# 0) 10.0.0.7"},
-      {"Socket/Local Machine/Address List", "(# 1) 192.168.1.7"},
-      {"Socket/Local Machine/(message)", "- GetHostByName() failed."},
-      {"Environment/Boot Type", "Normal"},
-      {"Environment/Command/Interpreter", "C:\\windows\\system32\\cmd.exe "},
-      {"Environment/Command/Path", "C:\\a : b;C:\\c "},
-      {"Disk/Drive", "A:\\ (Removable Media)"},
-      {"Disk/Drive", "C:\\ (Fixed Disk)"},
-      {"Disk/Drive/Volume Name", ""},
-      {"Disk/Drive/Serial Number", "4300-0000 "},
-      {"Disk/Drive/Volume Flags", "File Case Is Preserved."},
-      {"Disk/Drive/Volume Flags", "Security Is Preserved And Enforced."},
-      {"Disk/Drive/Bytes Total", "251.97 GB"},
-      {"Disk/Drive", "N:\\ (Network Drive)"},
-      {"Disk/Drive/(message)", "Volume Information Error"},
-      {"Disk/Drive/Bytes Total", "1.00 TB"},
-      {"Miscellaneous/Mouse Information/Mouse Wheel Present", " True"},
+  const std::vector<Collected> expected = {
+      {"General/OS Version", "General", "OS Version", "", "", "Windows 6.1 (Build 7601) Service Pack 1", 1},
+      {"General/OS Version/Is System NT based?", "General", "OS Version", "", "Is System NT based?", "True", 1},
+      {"General/Memory Information/Total Physical Memory", "General", "Memory Information", "",
+       "Total Physical Memory", "23.54 GB", 1},
+      {"General/Memory Information/Used Memory", "General", "Memory Information", "", "Used Memory", "1.84 GB", 1},
+      {"BIOS/System BIOS/Identifier", "BIOS", "System BIOS", "", "Identifier", "AT compatible ", 1},
+      {"Socket/Windows Socket Information/Winsock Version", "Socket", "Windows Socket Information", "",
+       "Winsock Version", "1.1 ", 1},
+      {"Socket/Local Host", "Socket", "Local Host", "", "", "localhost", 1},
+      {"Socket/Local Host/Address List", "Socket", "Local Host", "", "Address List", "(# 0) 127.0.0.1", 1},
+      {"Socket/Local Machine", "Socket", "Local Machine", "", "", "pc-7", 1},
+      {"Socket/Local Machine/Address List", "Socket", "Local Machine", "", "Address List", "(# 0) 10.0.0.7", 1},
+      {"Socket/Local Machine/Address List", "Socket", "Local Machine", "", "Address List", "(# 1) 192.168.1.7", 2},
+      {"Socket/Local Machine/(message)", "Socket", "Local Machine", "", "(message)", "- GetHostByName() failed.", 1},
+      {"Environment/Boot Type", "Environment", "Boot Type", "", "", "Normal", 1},
+      {"Environment/Command/Interpreter", "Environment", "Command", "", "Interpreter", "C:\\windows\\system32\\cmd.exe ", 1},
+      {"Environment/Command/Path", "Environment", "Command", "", "Path", "C:\\a : b;C:\\c ", 1},
+      {"Disk/A:", "Disk", "Drive", "A:", "", "Removable Media", 1},
+      {"Disk/C:", "Disk", "Drive", "C:", "", "Fixed Disk", 1},
+      {"Disk/C:/Volume Name", "Disk", "Drive", "C:", "Volume Name", "", 1},
+      {"Disk/C:/Serial Number", "Disk", "Drive", "C:", "Serial Number", "4300-0000 ", 1},
+      {"Disk/C:/Volume Flags", "Disk", "Drive", "C:", "Volume Flags", "File Case Is Preserved.", 1},
+      {"Disk/C:/Volume Flags", "Disk", "Drive", "C:", "Volume Flags", "Security Is Preserved And Enforced.", 2},
+      {"Disk/C:/Bytes Total", "Disk", "Drive", "C:", "Bytes Total", "251.97 GB", 1},
+      {"Disk/M:", "Disk", "Drive", "M:", "", "", 1},
+      {"Disk/M:/(message)", "Disk", "Drive", "M:", "(message)", "Volume Information Error", 1},
+      {"Disk/N:", "Disk", "Drive", "N:", "", "Network Drive", 1},
+      {"Disk/N:/(message)", "Disk", "Drive", "N:", "(message)", "Volume Information Error", 1},
+      {"Disk/N:/Bytes Total", "Disk", "Drive", "N:", "Bytes Total", "1.00 TB", 1},
+      {"Miscellaneous/Mouse Information/Mouse Wheel Present", "Miscellaneous", "Mouse Information", "",
+       "Mouse Wheel Present", " True", 1},
   };
   Collect sink;
   merge::ReportError error;
@@ -95,14 +116,24 @@ TEST(ReportNaming, EveryLineShapeGetsItsNameAndExactValue) {
   }
 }
 
-TEST(ReportNaming, RepeatsJoinInReportOrderInOneCell) {
+merge::Table::Added Add(merge::Table& table, std::string_view name, std::string_view text,
+                        merge::ReportError& error) {
+  return table.AddReport(name, "2026-12-17T10:22:00Z", text, error);
+}
+constexpr merge::Table::Added kYes = merge::Table::Added::Yes;
+
+TEST(ReportNaming, RepeatsJoinOnlyWithinTheirBlock) {
   merge::Table table;
   merge::ReportError error;
-  ASSERT_TRUE(table.AddReport("pc.txt", Lines(kNamingReport), error)) << error.message;
+  ASSERT_EQ(Add(table, "pc.txt", Lines(kNamingReport), error), kYes) << error.message;
   const std::pair<const char*, const char*> cells[] = {
-      {"Disk/Drive", "A:\\ (Removable Media) | C:\\ (Fixed Disk) | N:\\ (Network Drive)"},
-      {"Disk/Drive/Bytes Total", "251.97 GB | 1.00 TB"},
-      {"Disk/Drive/Volume Flags", "File Case Is Preserved. | Security Is Preserved And Enforced."},
+      {"Disk/A:", "Removable Media"},
+      {"Disk/C:", "Fixed Disk"},
+      {"Disk/N:", "Network Drive"},
+      {"Disk/C:/Bytes Total", "251.97 GB"},
+      {"Disk/N:/Bytes Total", "1.00 TB"},
+      {"Disk/C:/Volume Flags", "File Case Is Preserved. | Security Is Preserved And Enforced."},
+      {"Socket/Local Host/Address List", "(# 0) 127.0.0.1"},
       {"Socket/Local Machine/Address List", "(# 0) 10.0.0.7 | (# 1) 192.168.1.7"},
   };
   for (const auto& [column, value] : cells) {
@@ -133,6 +164,22 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+std::string Drives(const std::string& letters) {
+  std::string lines;
+  for (char letter : letters) lines += std::string("-Drive: ") + letter + ":\\ (CD-ROM Drive)\r\n";
+  return lines;
+}
+
+const char kFlags[] =
+    "\t Volume Flags:\r\n\t\t File Case Is Preserved.\r\n\t\t Security Is Preserved And Enforced.\r\n";
+
+// Flag lines whose cell, joined, has 32,767 + extra UTF-16 units; the first begins with first.
+std::string Flags(std::size_t extra, char first) {
+  const std::string big(10921, 'x');
+  return "\t Volume Flags:\r\n\t\t " + std::string(1, first) + big.substr(1) + "\r\n\t\t " + big +
+         "\r\n\t\t " + std::string(10917 + extra, 'x') + "\xF0\x9F\x98\x80\r\n";
+}
+
 TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
   const std::string good = test::ReadAll(test::Fixtures().at(0));
   const std::size_t lines = LineCount(good);
@@ -144,6 +191,14 @@ TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
   std::string noLf = good;
   for (std::size_t at; (at = noLf.find("\r\n")) != std::string::npos;) noLf.replace(at, 2, "\n");
   const std::string binary("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\x01\0\0\0\xff\xfe", 20);
+  // Every letter but C and Z (which the report has) before Z, then A again after Z's block:
+  // the 27th block, and the first letter named twice.
+  std::string drives27 = Replace(good, "-Drive: Z:\\", Drives("ABDEFGHIJKLMNOPQRSTUVWXY") + "-Drive: Z:\\");
+  const std::size_t last = drives27.find(std::string(kSep) + "\r\n[Miscellaneous");
+  drives27.insert(last, "-Drive: A:\\\r\n");
+  // C:'s flag lines as three whose joined cell has 32,767 + extra characters (UTF-16 units: the
+  // last line ends in a character beyond U+FFFF, which counts two).
+  const auto flags = [&](std::size_t extra, char first) { return Replace(good, kFlags, Flags(extra, first)); };
 
   struct Case {
     const char* name;
@@ -179,11 +234,30 @@ TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
       {"fact line outside any block",
        Replace(good, "[Disk Information]\r\n\r\n", "[Disk Information]\r\n\r\n\t stray : x\r\n"),
        LineOf(good, "[Disk Information]") + 2, "outside any block"},
+      // What only a hand-made report holds: every drive, every block, every cell is one.
+      {"drive letter twice", Replace(good, "-Drive: Z:\\", "-Drive: C:\\"), LineOf(good, "-Drive: Z:"),
+       "drive C: comes twice: not a Corvale report"},
+      {"drive letter outside A to Z", Replace(good, "-Drive: Z:\\", "-Drive: [:\\"), LineOf(good, "-Drive: Z:"),
+       "drive letter outside A to Z"},
+      {"lower-case drive letter", Replace(good, "-Drive: Z:\\", "-Drive: z:\\"), LineOf(good, "-Drive: Z:"),
+       "drive letter outside A to Z"},
+      {"drive line without a letter", Replace(good, "-Drive: Z:\\", "-Drive: Z"), LineOf(good, "-Drive: Z:"),
+       "without a drive letter"},
+      {"drive line with more than its type", Replace(good, "-Drive: Z:\\ (Fixed Disk)", "-Drive: Z:\\ Fixed"),
+       LineOf(good, "-Drive: Z:"), "not a drive type"},
+      {"27 drive blocks", drives27, LineOf(good, "[Miscellaneous Information]") + 24 - 1,
+       "more than 26 drive blocks: not a Corvale report"},
+      {"block twice", Replace(good, "- Video BIOS :", "- System BIOS : "), LineOf(good, "- Video BIOS :"),
+       "block BIOS/System BIOS comes twice"},
+      {"cell of 32,768 characters", flags(1, 'x'), LineOf(good, "\t Volume Flags:") + 3,
+       "would hold more than 32,767 characters"},
+      {"cell of 32,767 characters and its apostrophe", flags(0, '='), LineOf(good, "\t Volume Flags:") + 3,
+       "Disk/C:/Volume Flags would hold more than 32,767"},
   };
   for (const Case& c : cases) {
     merge::Table table;
     merge::ReportError error;
-    EXPECT_FALSE(table.AddReport("x.txt", c.text, error)) << c.name;
+    EXPECT_NE(Add(table, "x.txt", c.text, error), kYes) << c.name;
     EXPECT_EQ(error.line, c.line) << c.name << ": " << error.message;
     EXPECT_NE(error.message.find(c.message), std::string::npos) << c.name << ": " << error.message;
     EXPECT_EQ(table.RowCount(), 0u) << c.name;
@@ -191,23 +265,39 @@ TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
   }
 }
 
+// The bounds hold a real report's largest shapes: every letter a drive, a cell of exactly
+// 32,767 characters.
+TEST(ReportErrors, ReportsAtTheBoundsAreRead) {
+  const std::string good = test::ReadAll(test::Fixtures().at(0));
+  const std::pair<const char*, std::string> cases[] = {
+      {"26 drive blocks", Replace(good, "-Drive: Z:\\", Drives("ABDEFGHIJKLMNOPQRSTUVWXY") + "-Drive: Z:\\")},
+      {"cell of 32,767 characters", Replace(good, kFlags, Flags(0, 'x'))},
+  };
+  for (const auto& [name, text] : cases) {
+    merge::Table table;
+    merge::ReportError error;
+    EXPECT_EQ(Add(table, "x.txt", text, error), kYes) << name << ": line " << error.line << ": " << error.message;
+  }
+  EXPECT_EQ(merge::Utf16Units("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 5u);
+}
+
 TEST(ReportErrors, RefusedReportLeavesTheTableAsItWas) {
   const auto fixtures = test::Fixtures();
   merge::Table table;
   merge::ReportError error;
-  ASSERT_TRUE(table.AddReport("a.txt", test::ReadAll(fixtures.at(0)), error));
+  ASSERT_EQ(Add(table, "a.txt", test::ReadAll(fixtures.at(0)), error), kYes);
   const auto before = table.ColumnNames();
   // New facts in several places of the order, then a cut: none of them may stay.
   std::string bad = test::ReadAll(fixtures.at(0));
   bad = Replace(bad, "\t Revision", "\t New First : 1\r\n\t Revision");
   bad = Replace(bad, "- Video BIOS :", "- New Block :\r\n\t New Second : 2\r\n\r\n- Video BIOS :");
   bad = bad.substr(0, bad.find("[Disk Information]"));
-  EXPECT_FALSE(table.AddReport("b.txt", bad, error));
+  EXPECT_NE(Add(table, "b.txt", bad, error), kYes);
   const auto after = table.ColumnNames();
   ASSERT_EQ(std::vector<std::string>(after.begin(), after.end()),
             std::vector<std::string>(before.begin(), before.end()));
   // The order links must still be sound: a good report after it lands where it should.
-  ASSERT_TRUE(table.AddReport("c.txt", test::ReadAll(fixtures.at(0)), error));
+  ASSERT_EQ(Add(table, "c.txt", test::ReadAll(fixtures.at(0)), error), kYes);
   EXPECT_EQ(table.ColumnNames().size(), before.size());
   EXPECT_EQ(table.RowCount(), 2u);
 }
@@ -247,7 +337,7 @@ TEST(ReportFuzz, MutatedReportsNeverMisbehave) {
       merge::ConvertToUtf8(s, merge::Codepage::Windows1252, text);
       const std::size_t rows = table.RowCount(), columns = table.ColumnNames().size();
       merge::ReportError error;
-      if (table.AddReport("f.txt", text, error)) {
+      if (Add(table, "f.txt", text, error) == kYes) {
         ++accepted;
         EXPECT_EQ(table.RowCount(), rows + 1);
       } else {
@@ -265,13 +355,13 @@ TEST(ReportFuzz, MutatedReportsNeverMisbehave) {
     for (char& c : s) c = static_cast<char>(pick(256));
     if (round % 2 == 0) s = kSep + std::string("\r\n") + s;
     merge::ReportError error;
-    EXPECT_FALSE(table.AddReport("r.txt", s, error));
+    EXPECT_NE(Add(table, "r.txt", s, error), kYes);
   }
-  std::string csv;
-  table.WriteCsv(csv, nullptr);
+  test::StringOut csv;
+  ASSERT_TRUE(table.WriteCsv(csv, true));
   std::vector<std::vector<std::string>> records;
   std::string why;
-  EXPECT_TRUE(test::ParseCsv(csv, records, why)) << why;
+  EXPECT_TRUE(test::ParseCsv(csv.text, records, why)) << why;
   EXPECT_GT(accepted, 0u);
   EXPECT_GT(refused, 0u);
 }

@@ -7,7 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "Table.h"
+
 namespace test {
+
+// Collects what a table writes.
+struct StringOut : merge::TextOut {
+  std::string text;
+  bool Write(std::string_view data) override {
+    text.append(data.data(), data.size());
+    return true;
+  }
+};
 
 std::string ReadAll(const std::filesystem::path& path);
 void WriteAll(const std::filesystem::path& path, std::string_view data);

@@ -1,0 +1,378 @@
+#include "Files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace merge {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+std::string Reason(DWORD code) {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = n > 0 && text != nullptr ? std::string(text, n) : "";
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) reason = "Windows error " + std::to_string(code);
+  return reason;
+}
+
+// FILETIME counts 100 ns from 1601; 11,644,473,600 seconds lie between 1601 and 1970.
+std::int64_t UnixSeconds(const FILETIME& t) {
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+#else
+std::string Reason(int code) { return std::strerror(code); }
+
+const char* TypeName(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "not a plain file";
+}
+#endif
+
+std::string TooLarge(std::size_t limit) {
+  return "larger than " + std::to_string(limit >> 20) + " MiB: not a Corvale report";
+}
+
+// A name beside the target that no one else uses: its own process and a counter.
+fs::path TempBeside(const fs::path& target, int attempt) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+#ifdef _WIN32
+  const unsigned long pid = GetCurrentProcessId();
+#else
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+#endif
+  fs::path name = target.filename();
+  name += "." + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
+  return folder / (fs::path(".") += name);
+}
+
+}  // namespace
+
+std::string FormatUtc(std::int64_t seconds) {
+  // Days to a civil date (proleptic Gregorian), after H. Hinnant's days_from_civil inverse.
+  std::int64_t days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return text;
+}
+
+#ifdef _WIN32
+
+bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::string& data,
+                     std::int64_t& mtime, std::string& why) {
+  const HANDLE h = CreateFileW(path, GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    why = Reason(GetLastError());
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = false;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    why = "not a plain file (a device or a pipe)";
+  } else if (!GetFileInformationByHandle(h, &info)) {
+    why = Reason(GetLastError());
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    why = "a folder";
+  } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) {
+    why = TooLarge(limit);
+  } else {
+    mtime = UnixSeconds(info.ftLastWriteTime);
+    data.clear();
+    char chunk[64 * 1024];
+    ok = true;
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(h, chunk, sizeof chunk, &n, nullptr)) {
+        why = Reason(GetLastError());
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      data.append(chunk, n);
+      if (data.size() > limit) {
+        why = TooLarge(limit);
+        ok = false;
+        break;
+      }
+    }
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const fs::path& target, std::string& why) {
+  target_ = target;
+  // A device (NUL, CON) cannot be replaced: it is written directly.
+  HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      handle_ = h;
+      direct_ = true;
+      return true;
+    }
+    CloseHandle(h);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = TempBeside(target, attempt);
+    h = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle_ = h;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      why = "cannot make a new file beside it: " + Reason(error);
+      temp_.clear();
+      return false;
+    }
+  }
+  why = "cannot make a new file beside it: every name tried is taken";
+  temp_.clear();
+  return false;
+}
+
+bool OutputFile::Write(std::string_view data) {
+  while (!failed_ && !data.empty()) {
+    const DWORD size = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+    DWORD n = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), data.data(), size, &n, nullptr) || n == 0) {
+      why_ = Reason(GetLastError());
+      failed_ = true;
+    }
+    data.remove_prefix(n);
+  }
+  return !failed_;
+}
+
+bool OutputFile::Commit(std::string& why) {
+  HANDLE h = static_cast<HANDLE>(handle_);
+  if (!failed_ && !direct_ && !FlushFileBuffers(h)) {
+    why_ = Reason(GetLastError());
+    failed_ = true;
+  }
+  handle_ = nullptr;
+  if (!CloseHandle(h) && !failed_) {
+    why_ = Reason(GetLastError());
+    failed_ = true;
+  }
+  if (!failed_ && !direct_ &&
+      !MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    why_ = Reason(GetLastError());
+    failed_ = true;
+  }
+  if (failed_) {
+    Discard();
+    why = why_;
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (handle_ != nullptr) {
+    CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    DeleteFileW(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+#else
+
+bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::string& data,
+                     std::int64_t& mtime, std::string& why) {
+  struct stat st;
+  // Looked at before it is opened: opening a FIFO for reading waits for a writer.
+  if (stat(path, &st) != 0) {
+    why = Reason(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = std::string(TypeName(st.st_mode)) + ", not a plain file";
+    return false;
+  }
+  // Non-blocking as well, should the name have become a FIFO since.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = Reason(errno);
+    return false;
+  }
+  bool ok = false;
+  if (fstat(fd, &st) != 0) {
+    why = Reason(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = std::string(TypeName(st.st_mode)) + ", not a plain file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    why = TooLarge(limit);
+  } else {
+    mtime = static_cast<std::int64_t>(st.st_mtime);
+    // Room for one byte more than the file had: a short read is then its end, with no second
+    // call to find it, and a file that grew beyond the limit meanwhile is still caught.
+    std::size_t size = 0, room = static_cast<std::size_t>(st.st_size) + 1;
+    ok = true;
+    for (;;) {
+      data.resize(room);
+      const ssize_t n = read(fd, &data[size], room - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = Reason(errno);
+        ok = false;
+        break;
+      }
+      size += static_cast<std::size_t>(n);
+      if (size > limit) {
+        why = TooLarge(limit);
+        ok = false;
+        break;
+      }
+      if (size < room) break;
+      room = std::min(room * 2, limit + 1);
+    }
+    data.resize(size);
+  }
+  close(fd);
+  return ok;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const fs::path& target, std::string& why) {
+  target_ = target;
+  struct stat st;
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    why = Reason(EISDIR);
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe (/dev/null, /dev/stdout) cannot be replaced: it is written directly.
+    fd_ = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      why = Reason(errno);
+      return false;
+    }
+    direct_ = true;
+    return true;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = TempBeside(target, attempt);
+    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      // The new table keeps the permissions of the one it replaces.
+      if (exists) fchmod(fd_, st.st_mode & 07777);
+      return true;
+    }
+    if (errno != EEXIST) {
+      why = "cannot make a new file beside it: " + Reason(errno);
+      temp_.clear();
+      return false;
+    }
+  }
+  why = "cannot make a new file beside it: every name tried is taken";
+  temp_.clear();
+  return false;
+}
+
+bool OutputFile::Write(std::string_view data) {
+  while (!failed_ && !data.empty()) {
+    const ssize_t n = write(fd_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why_ = Reason(n < 0 ? errno : EIO);
+      failed_ = true;
+      break;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return !failed_;
+}
+
+bool OutputFile::Commit(std::string& why) {
+  if (!failed_ && !direct_ && fsync(fd_) != 0) {
+    why_ = Reason(errno);
+    failed_ = true;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && !failed_) {
+    why_ = Reason(errno);
+    failed_ = true;
+  }
+  if (!failed_ && !direct_ && rename(temp_.c_str(), target_.c_str()) != 0) {
+    why_ = Reason(errno);
+    failed_ = true;
+  }
+  if (failed_) {
+    Discard();
+    why = why_;
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+#endif
+
+}  // namespace merge
