@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick            # a display for windows, input and screenshots
   python3                                   # the merge tests' checkers (/usr/bin/python3)
   sqlite3 postgresql                        # the databases the merge's long table is loaded into
+  time                                      # peak memory in the merge benchmark (/usr/bin/time)
 )
 missing=()
 for p in "${packages[@]}"; do
