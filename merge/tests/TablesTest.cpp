@@ -27,14 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-std::string Fixture(const std::string& name) { return test::ReadAll(fs::path(MERGE_FIXTURES) / name); }
+using test::Fixture;
+using test::Replace;
 
 std::size_t LineOf(const std::string& text, const std::string& needle) {
   const std::size_t at = text.find(needle);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "Merge.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +24,15 @@ std::string ReadAll(const fs::path& path) {
 void WriteAll(const fs::path& path, std::string_view data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string Fixture(const std::string& name) { return ReadAll(fs::path(MERGE_FIXTURES) / name); }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 std::vector<fs::path> Fixtures() {

@@ -23,6 +23,12 @@ struct StringOut : merge::TextOut {
 std::string ReadAll(const std::filesystem::path& path);
 void WriteAll(const std::filesystem::path& path, std::string_view data);
 
+// The text of one report under tests/fixtures.
+std::string Fixture(const std::string& name);
+
+// The text with the first "from" replaced; a "from" that is not there fails the test.
+std::string Replace(std::string text, const std::string& from, const std::string& to);
+
 // The real reports under tests/fixtures, sorted by name.
 std::vector<std::filesystem::path> Fixtures();
 
