@@ -5,7 +5,6 @@
 #include "InfoLine.h"
 #include "Report.h"
 #include "Vextal_Clipboard.h"
-#include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
 
 #include <string.h>
@@ -48,7 +47,7 @@ bool CopyShownCategory(HWND hOwner, HWND hPane, const char* pszCategory)
     if (pszCategory[0] == '\0')
         return false;
     char szHeader[SHORT_LINE_SIZE];
-    FormatText(szHeader, SHORT_LINE_SIZE - 1, "[%s Information]", pszCategory);
+    FormatCategoryHeader(szHeader, SHORT_LINE_SIZE, pszCategory);
 
     // Measured first, then read into place: the pane does not change in between (it is this
     // thread's).
@@ -56,8 +55,10 @@ bool CopyShownCategory(HWND hOwner, HWND hPane, const char* pszCategory)
     DWORD cbText = (DWORD)strlen(szHeader) + 4;
     for (int i = 0; i < iCount; i++) {
         int iLen = GetListBoxItemLength(hPane, i);
-        if (iLen < 0)
+        if (iLen < 0) {
+            SayCopyFailed(hOwner);
             return false;
+        }
         cbText += (DWORD)iLen + 2;
     }
     TextBuffer text;
@@ -67,12 +68,18 @@ bool CopyShownCategory(HWND hOwner, HWND hPane, const char* pszCategory)
     }
     AddText(&text, szHeader);
     AddText(&text, "\r\n\r\n");
-    for (int i = 0; i < iCount; i++) {
-        int iLen = (int)SendMessageA(hPane, LB_GETTEXT, (WPARAM)i, (LPARAM)(text.pText + text.iLen));
+    bool bWhole = true;
+    for (int i = 0; i < iCount && bWhole; i++) {
+        // Each item is read only where it fits with its line end and LB_GETTEXT's terminator.
+        int iLen = GetListBoxItemLength(hPane, i);
+        bWhole = iLen >= 0 && (DWORD)text.iLen + (DWORD)iLen + 3 <= cbText + 1;
+        if (!bWhole)
+            break;
+        iLen = (int)SendMessageA(hPane, LB_GETTEXT, (WPARAM)i, (LPARAM)(text.pText + text.iLen));
         text.iLen += iLen > 0 ? iLen : 0;
         AddText(&text, "\r\n");
     }
-    bool bCopied = PutClipboardText(hOwner, text.pText, text.iLen) != FALSE;
+    bool bCopied = bWhole && PutClipboardText(hOwner, text.pText, text.iLen) != FALSE;
     FreeText(&text);
     if (!bCopied)
         SayCopyFailed(hOwner);
@@ -107,7 +114,7 @@ bool CopyWholeReport(HWND hOwner)
     DWORD dwLen = GetTempPathA(sizeof(szFolder), szFolder);
     TextBuffer text = {NULL, 0};
     bool bCopied = false;
-    if (dwLen > 0 && dwLen < sizeof(szFolder) && GetTempFileNameA(szFolder, "crv", 0, szPath)) {
+    if (dwLen > 0 && dwLen < sizeof(szFolder) && GetTempFileNameA(szFolder, REPORT_TEMP_PREFIX, 0, szPath)) {
         if (WriteReportFile(szPath) == SAVE_WRITTEN && ReadWholeFile(szPath, &text)) {
             bCopied = PutClipboardText(hOwner, text.pText, text.iLen) != FALSE;
             FreeText(&text);

@@ -30,11 +30,16 @@ static_assert(sizeof(CategorySections) / sizeof(CategorySections[0]) + 1 ==
 static const char SEPARATOR_LINE[] =
     "---------------------------------------------------------------------";
 
+void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName)
+{
+    FormatText(pszBuf, iMaxSz, "[%s Information]", pszName);
+}
+
 BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName)
 {
     if (toFile) {
         char szHeader[SHORT_LINE_SIZE];
-        FormatText(szHeader, SHORT_LINE_SIZE - 1, "[%s Information]", pszName);
+        FormatCategoryHeader(szHeader, SHORT_LINE_SIZE, pszName);
         WriteInfoLine(hList, szHeader, toFile);
         WriteInfoLine(hList, "", toFile);
     } else {
@@ -68,7 +73,7 @@ BOOL OpenReportFile(const char* pszPath)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return OpenInfoFile(pszPath, "crv");
+    return OpenInfoFile(pszPath, REPORT_TEMP_PREFIX);
 }
 
 BOOL CloseReportFile()

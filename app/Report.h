@@ -9,6 +9,12 @@
 // The category names in report order, closed by a null entry.
 extern const char* const InfoCategories[];
 
+// The prefix of the new file a report is written into before it takes the target's name.
+#define REPORT_TEMP_PREFIX "crv"
+
+// A category's header line in the report file: "[General Information]".
+void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName);
+
 // Writes one category: into the report file with its header, or into the emptied list box.
 // A name that matches no category runs no section.
 BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName);
