@@ -63,7 +63,8 @@ static WPARAM TrackPaneMenu(HWND hWnd, LPARAM lParam)
     POINT pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
     if (pt.x == -1 && pt.y == -1) {
         RECT rc;
-        GetWindowRect(MainWindow.hReportList, &rc);
+        if (!GetWindowRect(MainWindow.hReportList, &rc))
+            return 0;
         pt.x = rc.left;
         pt.y = rc.top;
     }
