@@ -10,8 +10,11 @@ set -eu
 : "${WINEPREFIX:?}"
 . "$(dirname "$0")/../../scripts/wine-env.sh"
 for exe in Corvale.exe window_tests.exe window_e2e_tests.exe; do
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" /v Managed /d N /f \
-    </dev/null >/dev/null 2>&1
+  if ! out=$(wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" /v Managed /d N /f \
+    </dev/null 2>&1); then
+    echo "cannot make $exe unmanaged (DISPLAY=${DISPLAY:-}): $out"
+    exit 1
+  fi
 done
 devices=$(dirname "$WINEPREFIX")/window-devices
 mkdir -p "$devices"

@@ -18,7 +18,11 @@ fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 if [ -f "$state/xvfb.pid" ]; then
-  kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+  pid=$(cat "$state/xvfb.pid")
+  kill "$pid" 2>/dev/null || true
+  # Its socket goes at once, the process a little later: the next run (the other build's, on
+  # the same display number) must not start its display while this one is still ending.
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   rm -f "$state/xvfb.pid"
 fi
 rm -f "$mark"
