@@ -5,7 +5,8 @@
 # Usage: scripts/screenshot.sh [OUT.png] [Corvale.exe]
 #   defaults: build/screenshots/main-window.png and build/x86_64/bin/Corvale.exe
 # DISPLAY and WINEPREFIX are used when set (the tests' display and prefix); otherwise the
-# script starts an Xvfb display of its own (:95) and uses the prefix build/run-wineprefix.
+# script starts an Xvfb display of its own (:95, or CORVALE_SCREENSHOT_DISPLAY) and uses the
+# prefix build/run-wineprefix (or CORVALE_SCREENSHOT_PREFIX).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots/main-window.png}
@@ -20,15 +21,16 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :95 -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  n=${CORVALE_SCREENSHOT_DISPLAY:-95}
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=:95
-  for _ in $(seq 100); do [ -S /tmp/.X11-unix/X95 ] && break; sleep 0.1; done
-  # Another server on :95 would leave ours ended and the picture taken on its display.
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb :95 did not start"; exit 1; }
+  export DISPLAY=":$n"
+  for _ in $(seq 200); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  # Another server on that display would leave ours ended and the picture taken on its display.
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb :$n did not start"; exit 1; }
 fi
 caller_prefix=${WINEPREFIX:-}
-export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-wineprefix}
+export WINEPREFIX=${WINEPREFIX:-${CORVALE_SCREENSHOT_PREFIX:-$PWD/build/run-wineprefix}}
 wine_make_prefix
 # Wine's own fonts (Marlett draws the caption buttons): Debian's Wine finds them only in the
 # prefix's Fonts folder. Only into a prefix of our own: the tests' prefix stays as it is.

@@ -24,8 +24,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# The 32-bit tests need a kernel that runs 32-bit programs; say so once when it does not
-# (they are then reported as skipped, never as passed).
+# Where the kernel refuses 32-bit programs, the 32-bit tests run them through qemu-i386 (see
+# scripts/emulate32.sh). Bookworm's own qemu 7.2 takes about a minute for each Wine start, so
+# the emulator comes from bookworm-backports (10.0), without its machine-wide registration
+# (qemu-user-binfmt, a recommendation that is not installed).
 . "$(dirname "$0")/wine-env.sh"
-why=$(wine32_unusable_reason)
-[ -z "$why" ] || echo "note: 32-bit programs cannot run here: $why"
+if { [ -n "$(wine32_unusable_reason)" ] || [ "${CORVALE_32BIT_ROUTE:-}" = emulated ]; } &&
+  ! dpkg-query -W -f='${Version}' qemu-user 2>/dev/null | grep -q '^1:\(8\|9\|[1-9][0-9]\)'; then
+  echo "installing: qemu-user from bookworm-backports (32-bit programs through an emulator)"
+  export DEBIAN_FRONTEND=noninteractive
+  list=/etc/apt/sources.list.d/bookworm-backports.sources
+  if ! grep -rqs bookworm-backports /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
+      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' >"$list"
+  fi
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends qemu-user/bookworm-backports >/dev/null
+fi
+route=$(wine32_route)
+case $route in
+  native) ;;
+  emulated) echo "note: this kernel refuses 32-bit programs; the 32-bit tests run them through qemu-i386" ;;
+  *) echo "note: 32-bit programs cannot run here: ${route#none$'\n'}" ;;
+esac

@@ -26,6 +26,35 @@ wine32_unusable_reason() {
   fi
 }
 
+# How this machine runs 32-bit Windows programs, as one word on the first line:
+#   native    the kernel runs 32-bit code itself;
+#   emulated  the kernel refuses it, and scripts/emulate32.sh runs it through qemu-i386 in a
+#             namespace of its own (a command run there sees CORVALE_32BIT_EMULATED=1);
+#   none      neither; the second line says why.
+# CORVALE_32BIT_ROUTE=emulated takes the emulator even where the kernel runs 32-bit code (to
+# try that route on such a machine); =native never takes it.
+wine32_route() {
+  local why_native why_emulated
+  if [ "${CORVALE_32BIT_EMULATED:-}" = 1 ]; then
+    echo emulated
+    return
+  fi
+  why_native=$(wine32_unusable_reason)
+  case ${CORVALE_32BIT_ROUTE:-} in
+    native)
+      if [ -z "$why_native" ]; then echo native; else printf 'none\n%s\n' "$why_native"; fi
+      return ;;
+    emulated) why_native="the emulator was asked for (CORVALE_32BIT_ROUTE=emulated)" ;;
+  esac
+  if [ -z "$why_native" ]; then
+    echo native
+  elif why_emulated=$("$(dirname "${BASH_SOURCE[0]}")/emulate32.sh" --check); then
+    echo emulated
+  else
+    printf 'none\n%s; %s\n' "$why_native" "$why_emulated"
+  fi
+}
+
 # The loader for one .exe: the 32-bit one for i386 programs, the 64-bit one otherwise.
 wine_loader_for() {
   local off machine

@@ -17,7 +17,11 @@ void WriteMemoryLines(BYTE toFile, HWND hList, ULONGLONG ullTotalPhys, ULONGLONG
     FormatByteSize((int64_t)ullTotalPhys, 2, szSize, sizeof(szSize));
     FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Total Physical Memory: %s", szSize);
     WriteInfoLine(hList, szLine, toFile);
-    FormatByteSizeDefault((int64_t)(ullTotalPhys - ullAvailPhys), szSize, sizeof(szSize));
+    // A system that says more is free than there is in all is inconsistent (a 32-bit process
+    // under an emulator is given a total cut to 32 bits); used memory is then none, never
+    // a negative count.
+    ULONGLONG ullUsed = ullAvailPhys < ullTotalPhys ? ullTotalPhys - ullAvailPhys : 0;
+    FormatByteSizeDefault((int64_t)ullUsed, szSize, sizeof(szSize));
     FormatText(szLine, SHORT_LINE_SIZE - 1, "\t Used Memory: %s", szSize);
     WriteInfoLine(hList, szLine, toFile);
     FormatByteSizeDefault((int64_t)ullAvailPhys, szSize, sizeof(szSize));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdio.h>
 #include <string.h>
 
 static std::string ComputerName()
@@ -137,6 +138,9 @@ TEST(MemoryBlock, LinesFromCraftedCounts)
         {"zeroed record", 0, 0, "0.00 B", "0 B", "0 B"},
         {"plain bytes", 1000, 1, "1,000.00 B", "999 B", "1 B"},
         {"beyond 32 bits", 5 * GB + 1, 4 * GB + 1, "5.00 GB", "1.00 GB", "4.00 GB"},
+        // A total cut to 32 bits beside the true free figure: used is none, never negative.
+        {"more free than total", 3 * GB + 552 * MB, 22 * GB + 800 * MB, "3.54 GB", "0 B",
+         "22.78 GB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -157,9 +161,23 @@ TEST(MemoryBlock, RealMachine)
     // A machine that runs these tests has at least a megabyte, so every size has its unit
     // and two decimals.
     const std::string size = "[0-9]{1,3}(,[0-9]{3})*\\.[0-9]{2} (KB|MB|GB|TB)";
+    // Under a user-mode emulator a 32-bit process is told a total cut to 32 bits beside the
+    // true free figure. This process asks the same call: where it sees more free than total,
+    // the used line must be none, and the test says it treated that line so.
+    MEMORYSTATUSEX status;
+    memset(&status, 0, sizeof(status));
+    status.dwLength = sizeof(status);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    std::string used = size;
+    if (status.ullAvailPhys > status.ullTotalPhys) {
+        used = "0 B";
+        printf("note: this process is told %llu bytes free of %llu in all; the used line is "
+               "checked as none\n",
+               (unsigned long long)status.ullAvailPhys, (unsigned long long)status.ullTotalPhys);
+    }
     std::vector<std::string> patterns = {"- Memory Information :",
                                          "\t Total Physical Memory: " + size,
-                                         "\t Used Memory: " + size, "\t Free Memory: " + size};
+                                         "\t Used Memory: " + used, "\t Free Memory: " + size};
     ASSERT_EQ(patterns.size(), lines.size()) << ShowLines(lines);
     for (size_t i = 0; i < lines.size(); i++)
         EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i])))
