@@ -44,6 +44,11 @@ fi
 route=$(wine32_route)
 case $route in
   native) ;;
-  emulated) echo "note: this kernel refuses 32-bit programs; the 32-bit tests run them through qemu-i386" ;;
+  emulated)
+    if [ -z "$(wine32_unusable_reason)" ]; then
+      echo "note: the 32-bit tests run through qemu-i386, as asked (CORVALE_32BIT_ROUTE=emulated)"
+    else
+      echo "note: this kernel refuses 32-bit programs; the 32-bit tests run them through qemu-i386"
+    fi ;;
   *) echo "note: 32-bit programs cannot run here: ${route#none$'\n'}" ;;
 esac

@@ -10,8 +10,10 @@
 # machine would stand still, which a dead share never does to Windows, whose kernel does not
 # ask through them; so everyone else is answered at once.
 #
-# Every call is logged on standard output with the asking process's name and thread id
-# ("statfs from Corvale.exe (thread 123), waits", then "... answered" or "... given up").
+# Every call is logged on standard output with the system's monotonic clock in seconds, the
+# asking process's name and thread id ("5012.345 statfs from Corvale.exe (thread 123), waits",
+# then "... answered" or "... given up"); the clock is the same for every volume of the machine,
+# so that a test can tell whether two volumes were asked together.
 # While a file MOUNTPOINT.answer exists, no call waits and calls waiting end: the server has
 # come back. Remove the file and calls wait again.
 #
@@ -58,7 +60,8 @@ class HangingVolume(Operations):
         name, tid = asker()
         who = '%s (thread %d)' % (name, tid)
         waits = name in WAITING_PROCESSES and not os.path.exists(self.answer_file)
-        print('%s from %s%s' % (call, who, ', waits' if waits else ''), flush=True)
+        print('%.3f %s from %s%s' % (time.monotonic(), call, who, ', waits' if waits else ''),
+              flush=True)
         if not waits:
             return
         # A call whose caller is killed is given up, as Windows cancels the network request of
@@ -67,10 +70,10 @@ class HangingVolume(Operations):
         end = time.time() + self.seconds
         while time.time() < end and not os.path.exists(self.answer_file):
             if fusepy._libfuse.fuse_interrupted():
-                print('%s from %s given up' % (call, who), flush=True)
+                print('%.3f %s from %s given up' % (time.monotonic(), call, who), flush=True)
                 raise FuseOSError(errno.EINTR)
             time.sleep(0.05)
-        print('%s from %s answered' % (call, who), flush=True)
+        print('%.3f %s from %s answered' % (time.monotonic(), call, who), flush=True)
 
     def readdir(self, path, fh):
         self.hang('readdir')

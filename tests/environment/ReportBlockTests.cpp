@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdlib.h>
 #include <stdio.h>
 
 typedef std::vector<std::string> Lines;
@@ -436,14 +437,46 @@ TEST(HangingDrives, ReportModeWaitsOnceAndWritesEveryOtherDriveToTheByte)
         GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
     std::string hanging = szHanging;
     std::string dir = MakeTempDir("hanging-drives");
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+
+    // The report's own time on this machine as busy as it is now: the same report while the
+    // volumes answer at once.
+    DWORD dwOwn = 0;
+    {
+        HangingVolumesAnswer answer(hanging);
+        DWORD dwStart = GetTickCount();
+        RunReport(dir);
+        dwOwn = GetTickCount() - dwStart;
+    }
+    std::vector<size_t> logStart;
+    for (char cLetter : hanging)
+        logStart.push_back(LogLineCount(HangingVolumeFile(cLetter, ".hanging-log")));
 
     DWORD dwStart = GetTickCount();
     std::string content = RunReport(dir);
     DWORD dwTook = GetTickCount() - dwStart;
-    printf("report mode with hanging drives %s: %lu ms\n", hanging.c_str(), (unsigned long)dwTook);
-    // The one wait for the drives and a report's own time, with room to spare. The volumes
-    // sleep a minute on every call: waiting for them, or for each drive in turn, is far over.
-    ASSERT_LT(dwTook, SystemDiskCalls.dwAnswerWaitMs + 3500) << hanging;
+    printf("report mode with hanging drives %s: %lu ms (%lu ms while they answer)\n",
+           hanging.c_str(), (unsigned long)dwTook, (unsigned long)dwOwn);
+    // One wait on top of the report's own time, with room for a busy machine. The volumes
+    // sleep a minute on every call: waiting for them is far over.
+    ASSERT_LT(dwTook, dwOwn + dwWaitMs + 3500) << hanging;
+    // All drives are asked at once, not each after the one before has had its wait: the first
+    // waiting call on every hanging volume began within half a wait of the others (the
+    // volumes' logs share one clock).
+    double dFirst = 1e300, dLast = -1e300;
+    for (size_t i = 0; i < hanging.size(); i++) {
+        double dAsked = -1;
+        for (const std::string& line :
+             CorvaleCalls(HangingVolumeFile(hanging[i], ".hanging-log"), logStart[i]))
+            if (line.find(", waits") != std::string::npos) {
+                dAsked = atof(line.c_str());
+                break;
+            }
+        ASSERT_GE(dAsked, 0) << hanging[i] << ": its volume was never asked";
+        dFirst = std::min(dFirst, dAsked);
+        dLast = std::max(dLast, dAsked);
+    }
+    EXPECT_LT((dLast - dFirst) * 1000, dwWaitMs / 2) << "the drives were not asked together";
     ExpectReportFrame(content);
 
     Lines disk = ReportCategoryLines(content, "Disk");

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdio.h>
+#include <string>
 #include <string.h>
 
 TEST(ProcessorSpeed, SinglePrecisionTextAndUnit)
@@ -280,7 +282,20 @@ TEST(CpuidGuard, RealCpuidAnswers)
     ASSERT_TRUE(GetRegistryText(HKEY_LOCAL_MACHINE,
                                 "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
                                 "VendorIdentifier", szRegistry, sizeof(szRegistry)));
-    EXPECT_STREQ(szRegistry, szVendor);
+    // Under a user-mode emulator (scripts/emulate32.sh) this 32-bit process asks the emulated
+    // processor, while the registry was filled by a 64-bit process from the real one: there
+    // the vendor need only be a vendor text.
+    char szEmulated[8] = "";
+    if (GetEnvironmentVariableA("CORVALE_32BIT_EMULATED", szEmulated, sizeof(szEmulated)) &&
+        strcmp(szEmulated, "1") == 0) {
+        printf("note: emulated processor \"%s\", the registry's \"%s\": only the vendor's "
+               "shape is checked\n", szVendor, szRegistry);
+        EXPECT_EQ(12u, strlen(szVendor));
+        for (char c : std::string(szVendor))
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "vendor text " << szVendor;
+    } else {
+        EXPECT_STREQ(szRegistry, szVendor);
+    }
     // Every x86-64 processor has MMX, SSE and SSE2.
     ASSERT_TRUE(GuardedCpuid(1, &regs));
     EXPECT_EQ(MMX | SSE | SSE2, regs.dwEDX & (MMX | SSE | SSE2));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctype.h>
 #include <map>
 #include <string.h>
 
@@ -524,4 +525,52 @@ bool FillVolume(const std::string& dir, const std::string& filler)
     CloseHandle(h);
     ULARGE_INTEGER free;
     return GetDiskFreeSpaceExA(dir.c_str(), NULL, NULL, &free) && free.QuadPart == 0;
+}
+
+// A file of the hanging volume that tests/drives/start.sh made for drive cLetter in this
+// prefix: its log of calls (".hanging-log") or the file that makes it answer (".answer").
+std::string HangingVolumeFile(char cLetter, const char* pszSuffix)
+{
+    char szPrefix[MAX_PATH] = "";
+    GetEnvironmentVariableA("WINEPREFIX", szPrefix, sizeof(szPrefix));
+    std::string path = std::string("Z:") + szPrefix + "/test-drives/" +
+                       (char)tolower((unsigned char)cLetter) + pszSuffix;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The hanging volume's log lines of calls that Corvale's threads made, from line iFrom on.
+std::vector<std::string> CorvaleCalls(const std::string& logPath, size_t iFrom)
+{
+    std::string log;
+    ReadFileBytes(logPath, &log);
+    std::vector<std::string> calls;
+    size_t iLine = 0, start = 0;
+    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = log.substr(start, end - start);
+        if (iLine++ >= iFrom && line.find(" from Corvale.exe ") != std::string::npos)
+            calls.push_back(line);
+    }
+    return calls;
+}
+
+size_t LogLineCount(const std::string& logPath)
+{
+    std::string log;
+    ReadFileBytes(logPath, &log);
+    return (size_t)std::count(log.begin(), log.end(), '\n');
+}
+
+HangingVolumesAnswer::HangingVolumesAnswer(const std::string& letters)
+{
+    for (char cLetter : letters) {
+        paths.push_back(HangingVolumeFile(cLetter, ".answer"));
+        WriteFileBytes(paths.back(), "");
+    }
+}
+
+HangingVolumesAnswer::~HangingVolumesAnswer()
+{
+    for (const std::string& path : paths)
+        DeleteFileA(path.c_str());
 }

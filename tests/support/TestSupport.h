@@ -58,6 +58,20 @@ bool ReadFileBytes(const std::string& path, std::string* pContent);
 bool WriteFileBytes(const std::string& path, const std::string& content);
 bool FileExistsAt(const std::string& path);
 
+// A file of the hanging volume that tests/drives/start.sh made for drive cLetter in this
+// prefix: its log of calls (".hanging-log") or the file that makes it answer (".answer").
+std::string HangingVolumeFile(char cLetter, const char* pszSuffix);
+// The number of lines in a hanging volume's log.
+size_t LogLineCount(const std::string& logPath);
+// The lines of a hanging volume's log from line iFrom on that Corvale.exe's threads made.
+std::vector<std::string> CorvaleCalls(const std::string& logPath, size_t iFrom = 0);
+// While it lives, the hanging volumes of the given drive letters answer every call at once.
+struct HangingVolumesAnswer {
+    std::vector<std::string> paths;
+    explicit HangingVolumesAnswer(const std::string& letters);
+    ~HangingVolumesAnswer();
+};
+
 // The lines of several groups, one after the other.
 std::vector<std::string> JoinLines(std::initializer_list<std::vector<std::string>> parts);
 

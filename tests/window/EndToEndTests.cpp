@@ -743,28 +743,37 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     RunningCorvale corvale("hanging");
     ASSERT_NE(nullptr, corvale.hMain);
 
-    // Asks the pane for its count as another program does, giving up after two seconds (a
-    // window that does not look at its messages would keep it for the rest of the wait; two
-    // seconds leave room for a machine busy with other work).
+    // Asks the pane for its count as another program does, giving up after five seconds: the
+    // time after which Windows shows a window that does not look at its messages as not
+    // responding. A machine busy with other work may take a second or two to answer.
+    const UINT uHungMs = 5000;
     auto paneCount = [&](DWORD_PTR* pCount) {
-        return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000,
+        return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, uHungMs,
                                    pCount) != 0;
     };
     DWORD_PTR count = 0;
     ASSERT_TRUE(paneCount(&count));
     ASSERT_GT(count, 0u) << "General shown at start";
 
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
+    const size_t iLogStart = LogLineCount(logPath);
     DWORD dwClick = GetTickCount();
     LeftClickAt(ListItemCenter(corvale.hCategories, 4));
     // The pane is emptied when Disk begins; from then until its lines come the drives are
-    // waited for, and every message sent meanwhile must be answered at once.
+    // waited for, and every message sent meanwhile must be answered.
     int iAnsweredWhileWaiting = 0, iUnanswered = 0;
     bool bWaiting = false;
+    DWORD dwAsked = 0;
+    // Far below the volume's minute: a pane that waited for the call itself never shows.
+    const DWORD dwGiveUpMs = 30000;
     for (;;) {
         bool bAnswered = paneCount(&count);
         DWORD_PTR result = 0;
         bAnswered = bAnswered &&
-                    SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
+                    SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, uHungMs, &result);
+        DWORD dwNow = GetTickCount();
+        if (dwAsked == 0 && !CorvaleCalls(logPath, iLogStart).empty())
+            dwAsked = dwNow;
         // Before the wait begins the window may be busy starting it on a loaded machine;
         // once it waits, every message must be answered.
         if (!bAnswered && bWaiting)
@@ -775,16 +784,30 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
             break;
         if (bWaiting && bAnswered)
             iAnsweredWhileWaiting++;
-        if (GetTickCount() - dwClick > dwWaitMs + 15000)
+        if (dwNow - dwClick > dwGiveUpMs)
             break;
         Sleep(100);
     }
     DWORD dwShown = GetTickCount() - dwClick;
-    printf("Disk shown %lu ms after the click; %d answers while waiting\n",
-           (unsigned long)dwShown, iAnsweredWhileWaiting);
-    EXPECT_EQ(0, iUnanswered) << "the window did not answer within two seconds while Disk waited";
+    DWORD dwShownAfterCall = dwAsked != 0 ? GetTickCount() - dwAsked : dwShown;
+    printf("Disk shown %lu ms after the click, %lu ms after the volume was first asked; %d "
+           "answers while waiting\n",
+           (unsigned long)dwShown, (unsigned long)dwShownAfterCall, iAnsweredWhileWaiting);
+    EXPECT_EQ(0, iUnanswered) << "the window did not answer within " << uHungMs
+                              << " ms while Disk waited";
     EXPECT_GE(iAnsweredWhileWaiting, 3) << "the window answered nothing while Disk waited";
-    EXPECT_LT(dwShown, dwWaitMs + 5000) << "Disk not shown once the wait was over";
+    EXPECT_NE(0u, dwAsked) << "the hanging volume was never asked";
+    EXPECT_LT(dwShown, dwGiveUpMs) << "Disk not shown while the volume's call still waits";
+    // Once the drive's wait is over the pane comes: the wait counts from the call, and the
+    // pane's filling after it takes what a Refresh with the drive still out takes now (that
+    // one writes it at once), with room for a busy machine.
+    DWORD dwFillStart = GetTickCount();
+    DWORD_PTR refreshed = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                    dwGiveUpMs, &refreshed));
+    DWORD dwFill = GetTickCount() - dwFillStart;
+    printf("a Refresh with the drive still out: %lu ms\n", (unsigned long)dwFill);
+    EXPECT_LT(dwShownAfterCall, dwWaitMs + dwFill + 3000) << "Disk not shown once the wait was over";
 
     std::vector<std::string> pane = corvale.Pane();
     std::vector<std::string> hangingLines = {std::string("-Drive: ") + szHanging[0] + ":\\",
@@ -822,40 +845,6 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
 }
 
 namespace {
-
-// A file of the hanging volume that tests/drives/start.sh made for drive cLetter in this
-// prefix: its log of calls (".hanging-log") or the file that makes it answer (".answer").
-std::string HangingVolumeFile(char cLetter, const char* pszSuffix)
-{
-    char szPrefix[MAX_PATH] = "";
-    GetEnvironmentVariableA("WINEPREFIX", szPrefix, sizeof(szPrefix));
-    std::string path = std::string("Z:") + szPrefix + "/test-drives/" +
-                       (char)tolower((unsigned char)cLetter) + pszSuffix;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-// The hanging volume's log lines of calls that Corvale's threads made, from line iFrom on.
-std::vector<std::string> CorvaleCalls(const std::string& logPath, size_t iFrom = 0)
-{
-    std::string log;
-    ReadFileBytes(logPath, &log);
-    std::vector<std::string> calls;
-    size_t iLine = 0, start = 0;
-    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string line = log.substr(start, end - start);
-        if (iLine++ >= iFrom && line.find(" from Corvale.exe ") != std::string::npos)
-            calls.push_back(line);
-    }
-    return calls;
-}
-
-size_t LogLineCount(const std::string& logPath)
-{
-    std::string log;
-    ReadFileBytes(logPath, &log);
-    return (size_t)std::count(log.begin(), log.end(), '\n');
-}
 
 // "(thread N)" of a log line.
 std::string CallThread(const std::string& line)
@@ -907,17 +896,22 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     ASSERT_FALSE(waitingThreads.empty()) << "no call waits: " << firstCalls.front();
 
     // Refresh while that call is out: at once, and no new call. Sent, so that its time is the
-    // command's own, whatever else the machine is doing.
+    // command's own; the quickest of three, so that a moment when the machine is busy with
+    // other work does not count.
     size_t iBeforeRefresh = LogLineCount(logPath);
-    corvale.AddMarker();
-    DWORD dwStart = GetTickCount();
+    DWORD dwStart = 0, dwRefresh = MAXDWORD;
     DWORD_PTR result = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                    dwWaitMs + 10000, &result));
-    DWORD dwRefresh = GetTickCount() - dwStart;
-    std::vector<std::string> pane = corvale.Pane();
-    EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
-    EXPECT_TRUE(showsHanging(pane)) << "the drive still out not written as unreadable";
+    std::vector<std::string> pane;
+    for (int i = 0; i < 3; i++) {
+        corvale.AddMarker();
+        dwStart = GetTickCount();
+        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                        dwWaitMs + 10000, &result));
+        dwRefresh = std::min(dwRefresh, GetTickCount() - dwStart);
+        pane = corvale.Pane();
+        EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
+        EXPECT_TRUE(showsHanging(pane)) << "the drive still out not written as unreadable";
+    }
     std::vector<std::string> secondCalls = CorvaleCalls(logPath, iBeforeRefresh);
     EXPECT_TRUE(secondCalls.empty()) << "asked again while the first call waited: "
                                      << (secondCalls.empty() ? "" : secondCalls.front());
@@ -951,8 +945,14 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
             PumpMessages(250);  // the old call's last steps are still under way
     }
     EXPECT_TRUE(bShown) << "the drive was not asked again after its call answered";
-    // Filling the pane takes the same time in both, however busy the machine is; a Refresh
-    // that waited for the drive still out would take all of dwWaitMs more.
+    for (int i = 0; i < 2 && bShown; i++) {
+        dwStart = GetTickCount();
+        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                        dwWaitMs + 10000, &result));
+        dwAnsweredRefresh = std::min(dwAnsweredRefresh, GetTickCount() - dwStart);
+    }
+    // Filling the pane takes the same time in both; a Refresh that waited for the drive still
+    // out would take all of dwWaitMs more, every time.
     printf("Refresh of Disk with the drive still out: %lu ms; after it answered: %lu ms\n",
            (unsigned long)dwRefresh, (unsigned long)dwAnsweredRefresh);
     EXPECT_LT(dwRefresh, dwAnsweredRefresh + dwWaitMs / 2) << "Refresh waited for the drive again";
