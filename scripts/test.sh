@@ -57,7 +57,7 @@ merge_compile() {
 merge_compile native
 
 # The displays: each architecture's suite has its own, so both can run at once.
-declare -A display=([x86_64]=90 [i686]=92)
+declare -A display=([x86_64]=90 [i686]=93)
 for arch in x86_64 i686; do
   # Tests are always configured on: a build folder left by another script must not make
   # this one find no tests.

@@ -285,9 +285,7 @@ TEST(CpuidGuard, RealCpuidAnswers)
     // Under a user-mode emulator (scripts/emulate32.sh) this 32-bit process asks the emulated
     // processor, while the registry was filled by a 64-bit process from the real one: there
     // the vendor need only be a vendor text.
-    char szEmulated[8] = "";
-    if (GetEnvironmentVariableA("CORVALE_32BIT_EMULATED", szEmulated, sizeof(szEmulated)) &&
-        strcmp(szEmulated, "1") == 0) {
+    if (RunsEmulated()) {
         printf("note: emulated processor \"%s\", the registry's \"%s\": only the vendor's "
                "shape is checked\n", szVendor, szRegistry);
         EXPECT_EQ(12u, strlen(szVendor));

@@ -574,3 +574,15 @@ HangingVolumesAnswer::~HangingVolumesAnswer()
     for (const std::string& path : paths)
         DeleteFileA(path.c_str());
 }
+
+bool RunsEmulated()
+{
+    char szValue[8] = "";
+    return GetEnvironmentVariableA("CORVALE_32BIT_EMULATED", szValue, sizeof(szValue)) != 0 &&
+           strcmp(szValue, "1") == 0;
+}
+
+DWORD EmulatorSlowdown()
+{
+    return RunsEmulated() ? 5 : 1;
+}

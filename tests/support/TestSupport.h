@@ -58,6 +58,15 @@ bool ReadFileBytes(const std::string& path, std::string* pContent);
 bool WriteFileBytes(const std::string& path, const std::string& content);
 bool FileExistsAt(const std::string& path);
 
+// True when this process runs through a user-mode emulator (scripts/emulate32.sh sets
+// CORVALE_32BIT_EMULATED=1 for a 32-bit run on a kernel that refuses 32-bit code).
+bool RunsEmulated();
+// How many times slower than a real processor this process runs its own work: 1, or under the
+// emulator about 5 (measured: a program start 0.84 s against 0.15 s, a Refresh of Disk 6 to 8 s
+// against 1.0 to 1.5 s). Bounds on the program's own time are stretched by it; bounds set by
+// the program (its 4-second wait for the drives) are not.
+DWORD EmulatorSlowdown();
+
 // A file of the hanging volume that tests/drives/start.sh made for drive cLetter in this
 // prefix: its log of calls (".hanging-log") or the file that makes it answer (".answer").
 std::string HangingVolumeFile(char cLetter, const char* pszSuffix);

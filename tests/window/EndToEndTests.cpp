@@ -745,8 +745,11 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
 
     // Asks the pane for its count as another program does, giving up after five seconds: the
     // time after which Windows shows a window that does not look at its messages as not
-    // responding. A machine busy with other work may take a second or two to answer.
-    const UINT uHungMs = 5000;
+    // responding. A machine busy with other work may take a second or two to answer; under the
+    // emulator the program's own work between two looks at its messages takes five times
+    // longer. (A window that did not look at them during the wait would answer none of them
+    // while the pane is empty, which the count of answers below catches.)
+    const UINT uHungMs = 5000 * EmulatorSlowdown();
     auto paneCount = [&](DWORD_PTR* pCount) {
         return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, uHungMs,
                                    pCount) != 0;
