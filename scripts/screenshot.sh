@@ -59,9 +59,15 @@ if [ -z "$id" ]; then
   kill "$pid" 2>/dev/null
   exit 1
 fi
-sleep 1  # let it paint
+# Once it has painted, the picture has the window's size and more than a handful of colours; a
+# busy machine takes a while to paint, so the picture is taken again until it has them.
 mkdir -p "$(dirname "$out")"
-import -window "$id" "$out"
+for _ in $(seq 30); do
+  sleep 0.5
+  import -window "$id" "$out" 2>/dev/null || continue
+  read -r w h colours < <(identify -format '%w %h %k\n' "$out")
+  [ "$w" -gt 300 ] && [ "$h" -gt 200 ] && [ "$colours" -gt 8 ] && break
+done
 
 # Not with Alt+F4: the window is gone before the Alt key comes up, so Wine never sees it
 # released, and every later program of the prefix would run with Alt held down.

@@ -167,8 +167,9 @@ void LeftClickAt(POINT pt)
     // pointer is warped after it, and its motion comes back as input too).
     DWORD dwStart = GetTickCount();
     POINT ptNow = {-1, -1};
+    // (A busy machine can take seconds to move it.)
     while (GetCursorPos(&ptNow) && (ptNow.x != pt.x || ptNow.y != pt.y) &&
-           GetTickCount() - dwStart < 1000)
+           GetTickCount() - dwStart < 10000)
         Sleep(10);
     Sleep(50);
     INPUT input;
