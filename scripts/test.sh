@@ -56,8 +56,10 @@ merge_compile() {
 }
 merge_compile native
 
-# The displays: each architecture's suite has its own, so both can run at once.
-declare -A display=([x86_64]=90 [i686]=93)
+# The displays: each architecture's suite has its own, so both can run at once (a second
+# checkout's run beside this one picks others: CORVALE_TEST_DISPLAYS="100 103").
+read -r d64 d32 <<<"${CORVALE_TEST_DISPLAYS:-90 93}"
+declare -A display=([x86_64]=$d64 [i686]=$d32)
 for arch in x86_64 i686; do
   # Tests are always configured on: a build folder left by another script must not make
   # this one find no tests.
