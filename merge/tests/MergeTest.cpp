@@ -41,7 +41,7 @@ TEST(Merge, FolderGivesOneRowPerReportSortedByName) {
   fs::create_directory(dir.Path() / "sub.txt");
   std::string out, err;
   ASSERT_EQ(test::Run({dir.Path().string()}, out, err), 0) << err;
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, "corvale-merge: 4 reports merged, 0 skipped, 0 refused\n");
   const auto records = Csv(out);
   ASSERT_EQ(records.size(), 5u);
   const std::vector<std::string> expected = {"PC-02.TXT", "a-first.txt", "pc-03.txt", "pc-10.txt"};

@@ -246,7 +246,7 @@ TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
       {"drive line with more than its type", Replace(good, "-Drive: Z:\\ (Fixed Disk)", "-Drive: Z:\\ Fixed"),
        LineOf(good, "-Drive: Z:"), "not a drive type"},
       {"27 drive blocks", drives27, LineOf(good, "[Miscellaneous Information]") + 24 - 1,
-       "more than 26 drive blocks: not a Corvale report"},
+       "more than 26 drive blocks: more than a report may hold"},
       {"block twice", Replace(good, "- Video BIOS :", "- System BIOS : "), LineOf(good, "- Video BIOS :"),
        "block BIOS/System BIOS comes twice"},
       {"cell of 32,768 characters", flags(1, 'x'), LineOf(good, "\t Volume Flags:") + 3,
