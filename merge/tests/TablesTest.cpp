@@ -303,6 +303,13 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
   std::string drives27 = Replace(good, "-Drive: Z:\\", drives + "-Drive: Z:\\");
   drives27.insert(drives27.find("\r\n[Miscellaneous") - 69, "-Drive: B:\\\r\n");
   const std::size_t misc = LineOf(good, "[Miscellaneous");
+  // Blocks of many facts before the processor's: a block's name is in every fact's name.
+  const std::size_t processor = LineOf(good, "- Processor :");
+  const auto block = [&good](const std::string& name, int facts) {
+    std::string lines = "- " + name + " :\r\n";
+    for (int i = 0; i < facts; ++i) lines += "\t L" + std::to_string(i) + " : x\r\n";
+    return Replace(good, "- Processor :", lines + "\r\n- Processor :");
+  };
 
   struct Case {
     const char* name;
@@ -336,6 +343,18 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
        "b.txt: line " + std::to_string(LineOf(good, "\t Volume Flags:") + 4) +
            ": the cell Disk/C:/Volume Flags would hold more than 32,767 characters: more than a report may hold; refused",
        true, "1 report merged, 0 skipped, 1 refused"},
+      {"a 1 MiB report: a block name of 16,000 characters in 80,000 facts",
+       beside(block(std::string(16000, 'B'), 80000)), 1,
+       "b.txt: line " + std::to_string(processor) + ": a block name longer than 1,024 bytes: more than a "
+       "report may hold; refused", true, "1 report merged, 0 skipped, 1 refused"},
+      {"names of 1,000 characters in 2,100 facts", beside(block(std::string(1000, 'N'), 2100)), 1,
+       ": names of more than 2 MiB in all: more than a report may hold; refused", true,
+       "1 report merged, 0 skipped, 1 refused"},
+      {"33,000 facts", beside(block("Many", 33000)), 1,
+       ": more than 32,768 facts: more than a report may hold; refused", true,
+       "1 report merged, 0 skipped, 1 refused"},
+      {"a report larger than 4 MiB", beside(good + std::string(5 << 20, ' ')), 1,
+       "b.txt: larger than 4 MiB: not a Corvale report; refused", true, "1 report merged, 0 skipped, 1 refused"},
       {"cut-short file", beside(good.substr(0, good.size() - 100)), 1,
        "b.txt: line " + std::to_string(std::count(good.begin(), good.end() - 100, '\n') + 1) + ": ", true,
        "1 report merged, 1 skipped, 0 refused"},
