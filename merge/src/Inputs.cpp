@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -72,9 +73,10 @@ InputList::InputList(const std::vector<std::string>& named, bool recursive, bool
                      std::FILE* err)
     : named_(named), err_(err), labels_(named.size()) {
   for (std::uint32_t root = 0; root < named.size(); ++root) {
+    roots_.emplace_back(entries_.size(), root);
     std::error_code ec;
     if (!fs::is_directory(fs::path(named[root]), ec)) {
-      entries_.push_back({kItself, root});
+      entries_.push_back(kItself);
       continue;
     }
     if (prefixFolders) labels_[root] = FolderLabel(named[root]) + "/";
@@ -84,7 +86,7 @@ InputList::InputList(const std::vector<std::string>& named, bool recursive, bool
 
 void InputList::ListFolder(std::uint32_t root, bool recursive) {
   const fs::path folder(named_[root]);
-  std::vector<std::size_t> found;  // where each name begins in names_
+  const std::size_t first = entries_.size();
   std::vector<Name> pending = {Name()};
   bool unreadable = false;
   while (!pending.empty()) {
@@ -108,7 +110,7 @@ void InputList::ListFolder(std::uint32_t root, bool recursive) {
       }
       // A FIFO or a device named *.txt is kept, to be named and refused.
       if (!HasTxtExtension(name)) continue;
-      found.push_back(names_.size());
+      entries_.push_back(names_.size());
       if (!sub.empty()) {
         names_ += sub;
         names_ += kSeparator;
@@ -121,37 +123,42 @@ void InputList::ListFolder(std::uint32_t root, bool recursive) {
       skipped_ = unreadable = true;
     }
   }
-  if (found.empty()) {
+  if (entries_.size() == first) {
     if (!unreadable) Skipped(err_, named_[root], "no *.txt report in this folder");
     skipped_ = true;
     return;
   }
-  std::sort(found.begin(), found.end(),
+  std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end(),
             [this](std::size_t a, std::size_t b) { return PathLess(names_.data() + a, names_.data() + b); });
-  for (std::size_t at : found) entries_.push_back({at, root});
+}
+
+std::uint32_t InputList::RootOf(std::size_t i) const {
+  const auto after = std::upper_bound(roots_.begin(), roots_.end(), i,
+                                      [](std::size_t at, const auto& r) { return at < r.first; });
+  return std::prev(after)->second;
 }
 
 InputList::Name InputList::NativePath(std::size_t i) const {
-  const Entry& e = entries_[i];
-  Name path = fs::path(named_[e.root]).native();
-  if (e.name == kItself) return path;
+  const std::uint32_t root = RootOf(i);
+  Name path = fs::path(named_[root]).native();
+  if (entries_[i] == kItself) return path;
   if (!path.empty() && path.back() != kSeparator && path.back() != '/') path += kSeparator;
-  path += RelativeName(e);
+  path += names_.data() + entries_[i];
   return path;
 }
 
 std::string InputList::File(std::size_t i) const {
-  const Entry& e = entries_[i];
-  if (e.name == kItself) return NameOf(fs::path(named_[e.root]).filename());
-  std::string file = NameOf(fs::path(Name(RelativeName(e))));
+  const std::uint32_t root = RootOf(i);
+  if (entries_[i] == kItself) return NameOf(fs::path(named_[root]).filename());
+  std::string file = NameOf(fs::path(Name(names_.data() + entries_[i])));
   if (kSeparator != '/') std::replace(file.begin(), file.end(), static_cast<char>(kSeparator), '/');
-  return labels_[e.root] + file;
+  return labels_[root] + file;
 }
 
 std::string InputList::Shown(std::size_t i) const {
-  const Entry& e = entries_[i];
-  if (e.name == kItself) return named_[e.root];
-  return NameOf(fs::path(named_[e.root]) / fs::path(Name(RelativeName(e))));
+  const std::uint32_t root = RootOf(i);
+  if (entries_[i] == kItself) return named_[root];
+  return NameOf(fs::path(named_[root]) / fs::path(Name(names_.data() + entries_[i])));
 }
 
 }  // namespace merge

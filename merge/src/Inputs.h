@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace merge {
@@ -46,18 +47,18 @@ class InputList {
 
  private:
   static constexpr std::size_t kItself = static_cast<std::size_t>(-1);
-  struct Entry {
-    std::size_t name;    // where its path relative to the folder begins in names_, or kItself
-    std::uint32_t root;  // the path named
-  };
   void ListFolder(std::uint32_t root, bool recursive);
-  const Char* RelativeName(const Entry& e) const { return names_.data() + e.name; }
+  // The path named that entry i comes from.
+  std::uint32_t RootOf(std::size_t i) const;
 
   const std::vector<std::string>& named_;
   std::FILE* err_;
   std::vector<std::string> labels_;  // per path named: "" or the folder's label and "/"
   Name names_;                       // the relative paths, each ended by a NUL
-  std::vector<Entry> entries_;
+  // Per input, where its relative path begins in names_, or kItself for a path named itself.
+  std::vector<std::size_t> entries_;
+  // Per path named, in order: its first entry.
+  std::vector<std::pair<std::size_t, std::uint32_t>> roots_;
   bool skipped_ = false;
 };
 
