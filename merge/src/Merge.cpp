@@ -519,7 +519,8 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     code = kExitTrouble;
   } else if (!written || !output.Finish(err)) {
     if (!written) output.Finish(err);  // says why the write failed
-    code = kExitTrouble;
+    // The last line then says that no table was written.
+    return kExitTrouble;
   } else if (merged + merger.Count(Fate::Older) < inputs.Size() || inputs.SomeSkipped()) {
     code = kExitSkipped;
   }
