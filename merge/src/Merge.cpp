@@ -430,8 +430,8 @@ bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
 
 // The wide table in two passes, so that its memory holds the columns and one row, whatever
 // the number of reports: the first finds the columns, in the reports' order; the second reads
-// each report again and writes its row.
-void WriteWide(Merger& merger, const InputList& inputs, Output& output, const Table::Style& style) {
+// each report again and writes its row. False when the output failed.
+bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Table::Style& style) {
   Table table;
   std::string machine;
   merger.Pass([&](std::size_t i, std::int64_t) {
@@ -446,24 +446,24 @@ void WriteWide(Merger& merger, const InputList& inputs, Output& output, const Ta
         break;
     }
   });
-  if (merger.Count(Fate::Pending) == 0) return;
+  if (merger.Count(Fate::Pending) == 0) return true;
   std::string buffer;
   table.AppendHeader(buffer, style);
   bool written = true;
   merger.Pass([&](std::size_t i, std::int64_t) {
+    if (!written) return;
     ReportError error;
     switch (table.AppendRow(buffer, inputs.File(i), merger.Time(), merger.Text(), style, error)) {
       case Table::Row::Written: merger.Merged(i); break;
       case Table::Row::NotAReport:
       case Table::Row::NewColumn: merger.Leave(i, "changed while the table was made", Fate::Skipped); break;
     }
-    if (written && buffer.size() >= (1 << 20)) {
+    if (buffer.size() >= (1 << 20)) {
       written = output.Text().Write(buffer);
       buffer.clear();
     }
   });
-  // A failed write makes the output's Finish fail, with its reason.
-  if (written) output.Text().Write(buffer);
+  return written && output.Text().Write(buffer);
 }
 
 }  // namespace
@@ -502,7 +502,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       Table::Style style;
       style.guard = !options.raw;
       style.bytes = options.bytes;
-      WriteWide(merger, inputs, output, style);
+      written = WriteWide(merger, inputs, output, style);
     }
   } catch (const std::bad_alloc&) {
     // The bounds keep a report's memory small; should the system still refuse, say where.

@@ -99,6 +99,10 @@ void Table::OnFact(const Fact& fact) {
       return;
     }
   }
+  if (columnsOnly_) {
+    previous_ = id;
+    return;
+  }
   int& slot = slotOf_[id];
   if (slot < 0) {
     slot = static_cast<int>(fileColumns_.size());
@@ -140,7 +144,10 @@ bool Table::ReadReport(std::string_view text, ReportError& error, bool& tooWide)
 
 Table::Added Table::AddColumns(std::string_view text, ReportError& error, std::string& machine) {
   bool tooWide = false;
-  if (!ReadReport(text, error, tooWide)) return tooWide ? Added::TooWide : Added::NotAReport;
+  columnsOnly_ = true;
+  const bool ok = ReadReport(text, error, tooWide);
+  columnsOnly_ = false;
+  if (!ok) return tooWide ? Added::TooWide : Added::NotAReport;
   machine = machine_;
   ResetFile();
   return Added::Yes;

@@ -116,6 +116,7 @@ class Table : private FactSink {
   std::string machine_;               // the first Machine Name value
   int previous_ = -1;                 // column of the previous fact
   bool newColumn_ = false;            // a fact without a column after the header
+  bool columnsOnly_ = false;          // the first pass: no cell is kept
   std::string lookup_;                // a fact's name, to find its column without allocating
 };
 
