@@ -313,8 +313,8 @@ class Merger {
   Merger(const Options& options, const InputList& inputs, std::FILE* err)
       : options_(options), inputs_(inputs), err_(err), fates_(inputs.Size(), Fate::Pending) {}
 
-  // Calls use(i, text, time) for each pending report that can be read; a report that cannot is
-  // named and left out. A report read in an earlier pass must read the same again: one that a
+  // Calls use(i, mtime) for each pending report that can be read, its text and time in Text()
+  // and Time(); a report that cannot be read is named and left out. A report read in an earlier pass must read the same again: one that a
   // machine rewrote meanwhile is left out, as the facts the table already holds are not its own.
   template <typename Use>
   void Pass(Use use) {
@@ -329,7 +329,7 @@ class Merger {
         continue;
       }
       const std::size_t stamp = std::hash<std::string_view>()(raw_) ^ static_cast<std::size_t>(mtime);
-      if (passes_ > 0 && stamps_[i] != stamp) {
+      if (passes_ > 0 && !stamps_.empty() && stamps_[i] != stamp) {
         Leave(i, "changed while the table was made", Fate::Skipped);
         continue;
       }
