@@ -18,6 +18,7 @@
 #include <sys/time.h>
 #endif
 
+#include "Codepage.h"
 #include "Files.h"
 #include "Inputs.h"
 #include "Table.h"
@@ -523,3 +524,50 @@ TEST(Merge, ExitCodesHelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wide table of the fixtures in one pass, every row kept in memory.
+std::string OnePassTable() {
+  merge::Table table;
+  for (const auto& path : test::Fixtures()) {
+    std::string raw, text, why;
+    std::int64_t mtime = 0;
+    bool tooLarge = false;
+    EXPECT_TRUE(merge::ReadRegularFile(path.c_str(), merge::kMaxReportBytes, raw, mtime, why, tooLarge)) << why;
+    merge::ConvertToUtf8(raw, merge::Codepage::Windows1252, text);
+    merge::ReportError error;
+    EXPECT_EQ(table.AddReport(merge::NameOf(path.filename()), merge::FormatUtc(mtime), text, error),
+              merge::Table::Added::Yes) << path;
+  }
+  test::StringOut out;
+  EXPECT_TRUE(table.WriteCsv(out, true));
+  return out.text;
+}
+
+}  // namespace
+
+// The command makes the wide table in two passes (columns, then rows): the table is the same
+// as one made with every row in memory. A report that names a fact the first pass did not see
+// (it changed between the passes) gives no row.
+TEST(WideTable, TwoPassesGiveTheTableOfOne) {
+  std::string out, err;
+  ASSERT_EQ(test::Run({MERGE_FIXTURES}, out, err), 0) << err;
+  EXPECT_EQ(out, OnePassTable());
+
+  merge::Table table;
+  merge::ReportError error;
+  std::string machine;
+  const std::string good = Fixture("win7.txt");
+  ASSERT_EQ(table.AddColumns(good, error, machine), merge::Table::Added::Yes);
+  EXPECT_EQ(machine, "VM");
+  std::string rows;
+  table.AppendHeader(rows, {});
+  const std::size_t header = rows.size();
+  const std::string changed = Replace(good, "\t Revision", "\t New : 1\r\n\t Revision");
+  EXPECT_EQ(table.AppendRow(rows, "a.txt", "2026-12-17T10:22:00Z", changed, {}, error),
+            merge::Table::Row::NewColumn);
+  EXPECT_EQ(rows.size(), header);
+  EXPECT_EQ(table.AppendRow(rows, "a.txt", "2026-12-17T10:22:00Z", good, {}, error), merge::Table::Row::Written);
+  EXPECT_EQ(Csv(rows).size(), 2u);
+}
