@@ -13,6 +13,8 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// windows.h names the GDI call TextOutA this way, which would rename merge::TextOut here alone.
+#undef TextOut
 #else
 #include <sys/stat.h>
 #include <sys/time.h>
