@@ -473,17 +473,25 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   const int early = ParseOptions(args, options, out, err);
   if (early >= 0) return early;
 
-  std::vector<std::string> labels;
+  // File keys the rows: two folders of one name, or two reports named on their own with one
+  // file name, would give two reports one key.
+  std::vector<std::string> labels, files;
   for (const std::string& named : options.paths) {
     std::error_code ec;
-    if (!fs::is_directory(fs::path(named), ec)) continue;
+    if (!fs::is_directory(fs::path(named), ec)) {
+      files.push_back(NameOf(fs::path(named).filename()));
+      continue;
+    }
     if (options.diff) return Usage(err, named + " is a folder");
     labels.push_back(FolderLabel(named));
   }
-  std::sort(labels.begin(), labels.end());
-  const auto twice = std::adjacent_find(labels.begin(), labels.end());
-  if (twice != labels.end()) {
-    return Usage(err, "two folders named " + *twice + ": the File of their reports would not tell them apart");
+  for (auto* names : {&labels, &files}) {
+    if (options.diff) break;
+    std::sort(names->begin(), names->end());
+    const auto twice = std::adjacent_find(names->begin(), names->end());
+    if (twice == names->end()) continue;
+    return Usage(err, std::string(names == &labels ? "two folders" : "two reports") + " named " + *twice +
+                          ": File would not tell their rows apart");
   }
 
   Output output(options.output, out);

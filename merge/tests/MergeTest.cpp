@@ -328,10 +328,14 @@ TEST(Merge, FileKeysEveryReportAndLatestKeepsEachMachinesNewest) {
       EXPECT_EQ(err, "corvale-merge: " + c.closing + "\n") << joined;
     }
   }
-  // Two folders of one name would give two reports one File.
+  // Two folders of one name, or two reports named with one file name, would give two rows one
+  // File.
   std::string out, err;
   EXPECT_EQ(test::Run({last, (share / "other" / "last").string()}, out, err), 2);
-  EXPECT_NE(err.find("two folders named last"), std::string::npos) << err;
+  EXPECT_NE(err.find("two folders named last: "), std::string::npos) << err;
+  EXPECT_EQ(test::Run({(share / "last" / "pc-1.txt").string(), (share / "now" / "pc-1.txt").string()}, out, err), 2);
+  EXPECT_NE(err.find("two reports named pc-1.txt: "), std::string::npos) << err;
+  EXPECT_EQ(out, "");
 }
 
 // --bytes: every size of the wide table is the long table's Bytes, in a column that says so;
