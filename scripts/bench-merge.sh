@@ -1,52 +1,59 @@
 #!/bin/bash
-# Benchmarks corvale-merge (native build) on one core with reports of the size the build
-# machine makes: merge/tests/fixtures/win7.txt, written by Corvale.exe under Wine on it (drives
-# C: and Z:), each copy with a machine name, addresses, serial numbers and sizes of its own.
-#  - the wide table of 100,000 reports: goal under 6 s with a peak under 256 MB;
-#  - the long table of 10,000 and of 100,000 reports: peak memory within 10 % of each other
-#    (one report in memory at a time, whatever the count).
-# Prints the time (best of three runs) and the peak memory (largest of them) of each. The
-# reports are made once under build/merge-bench and kept; --kb N pads each to about N KB with
-# more fixed drives (the bench of earlier versions used 10).
-# Usage: scripts/bench-merge.sh [--kb N] [count]   (count: the large set, default 100000)
+# Benchmarks corvale-merge (native build) on one core. The reports are copies of
+# merge/tests/fixtures/win7.txt (written by Corvale.exe under Wine on the build machine), each
+# with a machine name, addresses, serial numbers and sizes of its own; they are made once under
+# build/merge-bench and kept (delete that folder when done: the largest set takes about 4 GB).
+#  - wide: 100,000 reports of about 10 KB (16 drives): the wide table's peak under 128 MB and
+#    its time within 2x the long table's on the same files;
+#  - long: 100,000 and 1,000,000 reports of 3.3 KB: the long table's peak under 64 MB and the
+#    million's time within 12x that of 100,000;
+#  - listing: folders of 50,000 and 400,000 empty *.txt files (each refused at once, so the
+#    run is the folder's listing and one open per name): the larger within 10x the time;
+#  - diff: --diff of two reports of 16,000 facts each in under 0.2 s.
+# Each figure is the best time and the largest peak of the runs (three; one for the million).
+# The goals are judged on processor time (user and system), which other work on the machine
+# does not stretch; the wall-clock time is printed beside it.
+# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff]...   (default: all)
+#   --exe  measure another build of corvale-merge (an earlier one, for a before-and-after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-kb=0
-if [ "${1:-}" = "--kb" ]; then kb=$2; shift 2; fi
-count=${1:-100000}
-small=$((count / 10))
-build=$root/build/merge-native
-cmake -S merge -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target corvale-merge >/dev/null
-exe=$build/corvale-merge
+exe=
+if [ "${1:-}" = "--exe" ]; then exe=$(realpath "$2"); shift 2; fi
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff)
+if [ -z "$exe" ]; then
+  build=$root/build/merge-native
+  cmake -S merge -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j2 --target corvale-merge >/dev/null
+  exe=$build/corvale-merge
+fi
 work=$root/build/merge-bench
 mkdir -p "$work"
 
-# reports N: the folder of N reports (made once).
+# reports DRIVES N: a folder of N reports with DRIVES drives each (made once).
 reports() {
-  local n=$1 folder=$work/reports-$kb-$1
+  local drives=$1 n=$2 folder=$work/reports-$1-$2
   if [ ! -f "$folder/.done" ]; then
     rm -rf "$folder"
     mkdir -p "$folder"
-    /usr/bin/python3 - "$root/merge/tests/fixtures/win7.txt" "$folder" "$n" "$kb" <<'PY'
+    /usr/bin/python3 - "$root/merge/tests/fixtures/win7.txt" "$folder" "$n" "$drives" <<'PY'
 import os, sys
-source, folder, count, kb = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+source, folder, count, drives = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 text = open(source, 'rb').read()
 start, end = text.index(b'-Drive: C:\\'), text.index(b'-Drive: Z:\\')
-drive, letter, extra = text[start:end], ord('D'), b''
-while len(text) + len(extra) < kb * 1024 and letter < ord('Z'):
-    extra += drive.replace(b'C:\\', bytes([letter]) + b':\\')
-    letter += 1
+drive = text[start:end]
+# The fixture has C: and Z:; the others are copies of C: from D: on.
+extra = b''.join(drive.replace(b'C:\\', bytes([ord('D') + d]) + b':\\') for d in range(drives - 2))
 text = text[:end] + extra + text[end:]
 for i in range(count):
-    data = text.replace(b'Machine Name : VM', b'Machine Name : PC-%05d' % i)
-    data = data.replace(b'-Local Machine vm Info', b'-Local Machine pc-%05d Info' % i)
+    data = text.replace(b'Machine Name : VM', b'Machine Name : PC-%06d' % i)
+    data = data.replace(b'-Local Machine vm Info', b'-Local Machine pc-%06d Info' % i)
     data = data.replace(b'(# 0) 192.0.2.2', b'(# 0) 10.%d.%d.%d' % (i >> 16, (i >> 8) & 255, i & 255))
     data = data.replace(b'Serial Number : 4300-0000', b'Serial Number : %04X-%04X' % (i & 0xFFFF, i * 7 & 0xFFFF))
     data = data.replace(b'Used Memory: 1.10 GB', b'Used Memory: %d.%02d GB' % (i % 20, i % 100))
     data = data.replace(b'Bytes Free 74.12 GB', b'Bytes Free %d.%02d GB' % (i % 250, i * 3 % 100))
-    with open(os.path.join(folder, 'PC-%05d.txt' % i), 'wb') as f:
+    with open(os.path.join(folder, 'PC-%06d.txt' % i), 'wb') as f:
         f.write(data)
 PY
     touch "$folder/.done"
@@ -54,40 +61,105 @@ PY
   echo "$folder"
 }
 
-# measure NAME ARGS...: three runs on core 0; sets seconds (best) and kb (largest peak, KiB).
-measure() {
-  local name=$1 t rss
-  shift
-  seconds= kb=0
-  for _ in 1 2 3; do
-    /usr/bin/time -v -o "$work/time.txt" taskset -c 0 "$exe" "$@"
-    t=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); print p[n] + 60 * p[n-1]}' "$work/time.txt")
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    if [ -z "$seconds" ] || awk -v a="$t" -v b="$seconds" 'BEGIN {exit !(a < b)}'; then seconds=$t; fi
-    [ "$rss" -le "$kb" ] || kb=$rss
-  done
-  printf '  %-28s %6.2f s  peak %6.1f MB\n' "$name" "$seconds" "$(awk -v k="$kb" 'BEGIN {print k / 1024}')"
+# empties N: a folder of N empty *.txt files (made once).
+empties() {
+  local folder=$work/empty-$1
+  if [ ! -f "$folder/.done" ]; then
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    /usr/bin/python3 -c '
+import os, sys
+for i in range(int(sys.argv[2])):
+    os.close(os.open(os.path.join(sys.argv[1], "PC-%06d.txt" % i), os.O_CREAT | os.O_WRONLY, 0o644))
+' "$folder" "$1"
+    touch "$folder/.done"
+  fi
+  echo "$folder"
 }
 
-big=$(reports "$count")
-few=$(reports "$small")
-echo "corvale-merge on one core: reports of $(wc -c <"$big/PC-00000.txt") bytes each;" \
-  "$(nproc) cores here, $(df -h --output=avail "$work" | tail -1 | tr -d ' ') free beside the bench files"
-"$exe" -o "$work/fleet.csv" "$big"   # warms the file cache
-measure "wide, $count reports" -o "$work/fleet.csv" "$big"
-wide_s=$seconds wide_kb=$kb
-echo "    table: $(wc -c <"$work/fleet.csv") bytes, $(head -1 "$work/fleet.csv" | tr ',' '\n' | wc -l) columns"
-measure "long, $small reports" --long -o "$work/facts.csv" "$few"
-few_kb=$kb
-measure "long, $count reports" --long -o "$work/facts.csv" "$big"
-long_kb=$kb
-echo "    table: $(wc -c <"$work/facts.csv") bytes, $(($(wc -l <"$work/facts.csv") - 1)) rows"
-rm -f "$work/facts.csv"
+# measure ROUNDS NAME ARGS...: runs on core 0, standard output to $work/stdout; sets seconds
+# (best wall-clock time), cpu (best user and system time) and kb (largest peak, KiB). On a
+# machine shared with other work the wall-clock time waits for the core; the processor time
+# does not.
+measure() {
+  local rounds=$1 name=$2 t c rss
+  shift 2
+  seconds= cpu= kb=0
+  for _ in $(seq "$rounds"); do
+    /usr/bin/time -v -o "$work/time.txt" taskset -c 0 "$exe" "$@" >"$work/stdout" 2>/dev/null || true
+    t=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); print p[n] + 60 * p[n-1]}' "$work/time.txt")
+    c=$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$work/time.txt")
+    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+    if [ -z "$seconds" ] || awk -v a="$t" -v b="$seconds" 'BEGIN {exit !(a < b)}'; then seconds=$t; fi
+    if [ -z "$cpu" ] || awk -v a="$c" -v b="$cpu" 'BEGIN {exit !(a < b)}'; then cpu=$c; fi
+    [ "$rss" -le "$kb" ] || kb=$rss
+  done
+  printf '  %-28s %7.2f s (processor %7.2f s)  peak %7.1f MB\n' "$name" "$seconds" "$cpu" \
+    "$(awk -v k="$kb" 'BEGIN {print k / 1024}')"
+}
 
 status=0
 verdict() { if awk "BEGIN {exit !($2)}"; then echo "  $1: met"; else echo "  $1: MISSED"; status=1; fi; }
-verdict "wide in under 6 s (${wide_s} s)" "$wide_s < 6"
-verdict "wide peak under 256 MB ($((wide_kb / 1024)) MB)" "$wide_kb < 256 * 1024"
-verdict "long peak flat: $small and $count reports within 10 % (${few_kb} and ${long_kb} KiB)" \
-  "$long_kb <= $few_kb * 1.1 && $few_kb <= $long_kb * 1.1"
+echo "corvale-merge on one core ($exe); $(nproc) cores here, load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+for part in "${parts[@]}"; do
+  case $part in
+    wide)
+      big=$(reports 16 100000)
+      echo "wide and long table, 100,000 reports of $(wc -c <"$big/PC-000000.txt") bytes (16 drives)"
+      "$exe" --long -o /dev/null "$big" 2>/dev/null  # warms the file cache
+      measure 3 "wide" -o "$work/fleet.csv" "$big"
+      wide_s=$cpu wide_kb=$kb
+      echo "    table: $(wc -c <"$work/fleet.csv") bytes, $(head -1 "$work/fleet.csv" | tr ',' '\n' | wc -l) columns"
+      measure 3 "long" --long -o "$work/facts.csv" "$big"
+      long_s=$cpu
+      echo "    table: $(wc -c <"$work/facts.csv") bytes, $(($(wc -l <"$work/facts.csv") - 1)) rows"
+      rm -f "$work/fleet.csv" "$work/facts.csv"
+      verdict "wide peak under 128 MB ($((wide_kb / 1024)) MB)" "$wide_kb < 128 * 1024"
+      verdict "wide time within 2x the long table's (${wide_s} s, ${long_s} s)" "$wide_s <= 2 * $long_s"
+      ;;
+    long)
+      few=$(reports 2 100000)
+      many=$(reports 2 1000000)
+      echo "long table, 100,000 and 1,000,000 reports of $(wc -c <"$few/PC-000000.txt") bytes"
+      "$exe" --long -o /dev/null "$few" 2>/dev/null
+      measure 3 "long, 100,000 reports" --long -o "$work/facts.csv" "$few"
+      few_s=$cpu
+      measure 1 "long, 1,000,000 reports" --long -o "$work/facts.csv" "$many"
+      many_s=$cpu many_kb=$kb
+      echo "    table: $(wc -c <"$work/facts.csv") bytes"
+      rm -f "$work/facts.csv"
+      verdict "long peak for 1,000,000 under 64 MB ($((many_kb / 1024)) MB)" "$many_kb < 64 * 1024"
+      verdict "1,000,000 within 12x the time of 100,000 (${many_s} s, ${few_s} s)" "$many_s <= 12 * $few_s"
+      ;;
+    listing)
+      few=$(empties 50000)
+      many=$(empties 400000)
+      echo "listing: folders of 50,000 and 400,000 empty *.txt files"
+      "$exe" --long -o /dev/null "$many" 2>/dev/null || true
+      measure 3 "50,000 names" --long -o /dev/null "$few"
+      few_s=$cpu
+      measure 3 "400,000 names" --long -o /dev/null "$many"
+      many_s=$cpu
+      verdict "400,000 within 10x the time of 50,000 (${many_s} s, ${few_s} s)" "$many_s <= 10 * $few_s"
+      ;;
+    diff)
+      mkdir -p "$work/diff"
+      /usr/bin/python3 - "$root/merge/tests/fixtures/win7.txt" "$work/diff" <<'PY'
+import sys
+source, folder = sys.argv[1], sys.argv[2]
+text = open(source, 'rb').read()
+for name, changed in (('a.txt', False), ('b.txt', True)):
+    lines = b''.join(b'\t Extra %05d : %d\r\n' % (i, i + (1 if changed and i % 10 == 0 else 0))
+                     for i in range(16000 - 90))
+    open('%s/%s' % (folder, name), 'wb').write(text.replace(b'\t Revision', lines + b'\t Revision'))
+PY
+      echo "--diff of two reports of $(($("$exe" --long "$work/diff/a.txt" 2>/dev/null | wc -l) - 1)) facts"
+      measure 3 "--diff" --diff "$work/diff/a.txt" "$work/diff/b.txt"
+      echo "    $(wc -l <"$work/stdout") facts differ"
+      verdict "--diff under 0.2 s (${cpu} s)" "$cpu < 0.2"
+      ;;
+    *) echo "unknown part $part (wide, long, listing, diff)"; exit 2 ;;
+  esac
+done
 exit $status

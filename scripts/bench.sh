@@ -75,8 +75,8 @@ status=0
 wine_run "$root/build/x86_64-bench/bin/InProcessBench.exe" "$rounds" 'bench-report.txt' \
   2> >(grep -v 'volume label' >&2) || status=1
 
-# corvale-merge: 100,000 reports into the wide table (native build, one core; goal < 6 s, peak
-# < 256 MB) and the long table's flat peak memory.
+# corvale-merge (native build, one core): the wide and long tables of large shares, a folder's
+# listing and --diff, against the goals in scripts/bench-merge.sh.
 echo
 "$root/scripts/bench-merge.sh" || status=1
 exit $status

@@ -1,7 +1,11 @@
 #include "Files.h"
 
+#include <vector>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -12,7 +16,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #endif
 
 namespace merge {
@@ -59,6 +62,26 @@ std::string TooLarge(std::size_t limit) {
 }
 
 // A name beside the target that no one else uses: its own process and a counter.
+// The new file not yet committed, for the signal handler: set before the file is made and
+// cleared after it took the target's name, so the handler never leaves it behind.
+#ifdef _WIN32
+wchar_t* volatile g_newFile = nullptr;
+#else
+char* volatile g_newFile = nullptr;
+#endif
+std::sig_atomic_t volatile g_newFileSet = 0;
+
+void NoteNewFile(const fs::path& path) {
+  g_newFileSet = 0;
+  static std::vector<fs::path::value_type> room;
+  room.assign(path.native().begin(), path.native().end());
+  room.push_back(0);
+  g_newFile = room.data();
+  g_newFileSet = 1;
+}
+
+void ForgetNewFile() { g_newFileSet = 0; }
+
 fs::path TempBeside(const fs::path& target, int attempt) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -100,8 +123,19 @@ std::string FormatUtc(std::int64_t seconds) {
 
 #ifdef _WIN32
 
+namespace {
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  // The file is open with FILE_SHARE_DELETE: it goes when the process ends and closes it.
+  if (g_newFileSet) DeleteFileW(g_newFile);
+  return FALSE;  // the next handler ends the process as it would have
+}
+}  // namespace
+
+void RemoveNewFileOnSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
 bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::string& data,
-                     std::int64_t& mtime, std::string& why) {
+                     std::int64_t& mtime, std::string& why, bool& tooLarge) {
+  tooLarge = false;
   const HANDLE h = CreateFileW(path, GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -119,6 +153,7 @@ bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::s
     why = "a folder";
   } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) {
     why = TooLarge(limit);
+    tooLarge = true;
   } else {
     mtime = UnixSeconds(info.ftLastWriteTime);
     data.clear();
@@ -135,6 +170,7 @@ bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::s
       data.append(chunk, n);
       if (data.size() > limit) {
         why = TooLarge(limit);
+        tooLarge = true;
         ok = false;
         break;
       }
@@ -161,12 +197,15 @@ bool OutputFile::Open(const fs::path& target, std::string& why) {
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = TempBeside(target, attempt);
-    h = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    NoteNewFile(temp_);
+    // Shared for deletion only, so that Ctrl+C can remove it while it is open.
+    h = CreateFileW(temp_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = h;
       return true;
     }
+    ForgetNewFile();
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       why = "cannot make a new file beside it: " + Reason(error);
@@ -213,6 +252,7 @@ bool OutputFile::Commit(std::string& why) {
     why = why_;
     return false;
   }
+  ForgetNewFile();
   temp_.clear();
   return true;
 }
@@ -224,14 +264,56 @@ void OutputFile::Discard() {
   }
   if (!temp_.empty()) {
     DeleteFileW(temp_.c_str());
+    ForgetNewFile();
     temp_.clear();
   }
 }
 
 #else
 
+namespace {
+extern "C" void OnSignal(int signal) {
+  if (g_newFileSet) unlink(g_newFile);
+  // Ends the process as the signal would have, with the usual exit status for it.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// The file a link points to, following every link on the way; false (with why) for a loop.
+bool FollowLinks(const fs::path& target, fs::path& file, std::string& why) {
+  file = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(file, ec);
+    if (ec) {
+      why = ec.message();
+      return false;
+    }
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  why = Reason(ELOOP);
+  return false;
+}
+}  // namespace
+
+void RemoveNewFileOnSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action, old;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    // A signal ignored when the program started (nohup, a background job) stays ignored.
+    if (sigaction(signal, &action, &old) == 0 && old.sa_handler == SIG_IGN) {
+      sigaction(signal, &old, nullptr);
+    }
+  }
+}
+
 bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::string& data,
-                     std::int64_t& mtime, std::string& why) {
+                     std::int64_t& mtime, std::string& why, bool& tooLarge) {
+  tooLarge = false;
   struct stat st;
   // Looked at before it is opened: opening a FIFO for reading waits for a writer.
   if (stat(path, &st) != 0) {
@@ -255,6 +337,7 @@ bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::s
     why = std::string(TypeName(st.st_mode)) + ", not a plain file";
   } else if (static_cast<std::uintmax_t>(st.st_size) > limit) {
     why = TooLarge(limit);
+    tooLarge = true;
   } else {
     mtime = static_cast<std::int64_t>(st.st_mtime);
     // Room for one byte more than the file had: a short read is then its end, with no second
@@ -273,6 +356,7 @@ bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::s
       size += static_cast<std::size_t>(n);
       if (size > limit) {
         why = TooLarge(limit);
+        tooLarge = true;
         ok = false;
         break;
       }
@@ -287,17 +371,30 @@ bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::s
 
 OutputFile::~OutputFile() { Discard(); }
 
+namespace {
+// The new table keeps the owner, group and mode of the one it replaces. Only root may give a
+// file away; anyone may give it one of their own groups; where neither is allowed, the file
+// stays the process's own, as any new file would be. The owner goes first: a change of owner
+// clears the set-user-ID bit that the mode may then set again.
+void KeepOwnerAndMode(int fd, const struct stat& was) {
+  if (fchown(fd, was.st_uid, was.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), was.st_gid) != 0) {
+    errno = 0;
+  }
+  fchmod(fd, was.st_mode & 07777);
+}
+}  // namespace
+
 bool OutputFile::Open(const fs::path& target, std::string& why) {
-  target_ = target;
+  if (!FollowLinks(target, target_, why)) return false;
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
+  const bool exists = stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     why = Reason(EISDIR);
     return false;
   }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe (/dev/null, /dev/stdout) cannot be replaced: it is written directly.
-    fd_ = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) {
       why = Reason(errno);
       return false;
@@ -306,13 +403,14 @@ bool OutputFile::Open(const fs::path& target, std::string& why) {
     return true;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = TempBeside(target, attempt);
+    temp_ = TempBeside(target_, attempt);
+    NoteNewFile(temp_);
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
-      // The new table keeps the permissions of the one it replaces.
-      if (exists) fchmod(fd_, st.st_mode & 07777);
+      if (exists) KeepOwnerAndMode(fd_, st);
       return true;
     }
+    ForgetNewFile();
     if (errno != EEXIST) {
       why = "cannot make a new file beside it: " + Reason(errno);
       temp_.clear();
@@ -358,6 +456,7 @@ bool OutputFile::Commit(std::string& why) {
     why = why_;
     return false;
   }
+  ForgetNewFile();
   temp_.clear();
   return true;
 }
@@ -369,6 +468,7 @@ void OutputFile::Discard() {
   }
   if (!temp_.empty()) {
     unlink(temp_.c_str());
+    ForgetNewFile();
     temp_.clear();
   }
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace merge {
 
@@ -11,8 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Char = InputList::Char;
+using Name = InputList::Name;
+constexpr Char kSeparator = fs::path::preferred_separator;
+
 // Whether a file name ends in ".txt", in any letter case.
-bool HasTxtExtension(std::basic_string_view<fs::path::value_type> name) {
+bool HasTxtExtension(std::basic_string_view<Char> name) {
   if (name.size() < 4) return false;
   const char ext[] = ".txt";
   for (std::size_t i = 0; i < 4; ++i) {
@@ -20,6 +26,21 @@ bool HasTxtExtension(std::basic_string_view<fs::path::value_type> name) {
     if (c != ext[i] && c != ext[i] - 32 * (i > 0)) return false;
   }
   return true;
+}
+
+// Path order: part by part, so "a/z.txt" comes before "a b.txt" and "a.txt/..."; within a part
+// by the code of each character.
+bool PathLess(const Char* a, const Char* b) {
+  using Unsigned = std::make_unsigned_t<Char>;
+  const auto rank = [](Char c) -> unsigned long {
+    if (c == 0) return 0;
+    if (c == kSeparator) return 1;
+    return static_cast<unsigned long>(static_cast<Unsigned>(c)) + 2;
+  };
+  for (;; ++a, ++b) {
+    if (*a != *b) return rank(*a) < rank(*b);
+    if (*a == 0) return false;
+  }
 }
 
 }  // namespace
@@ -34,103 +55,110 @@ std::string NameOf(const fs::path& path) {
   }
 }
 
-void Skipped(std::FILE* err, const std::string& shown, const std::string& why) {
-  std::fprintf(err, "corvale-merge: %s: %s; skipped\n", shown.c_str(), why.c_str());
+void Skipped(std::FILE* err, const std::string& shown, const std::string& why, const char* outcome) {
+  std::fprintf(err, "corvale-merge: %s: %s; %s\n", shown.c_str(), why.c_str(), outcome);
 }
 
-bool InputWalker::Next() {
-  for (;;) {
-    if (++pos_ < batch_.size()) return true;
-    if (inFolder_ && more_ && NextBatch()) return true;
-    inFolder_ = false;
-    if (place_ + 1 >= named_.size()) return false;
-    path_ = fs::path(named_[++place_]);
-    batch_.clear();
-    pos_ = 0;
-    std::error_code ec;
-    if (!fs::is_directory(path_, ec)) {
-      batch_.emplace_back();  // the path itself
-      return true;
-    }
-    inFolder_ = true;
-    started_ = false;
-    if (NextBatch()) return true;
-  }
-}
-
-// Reads the next names of the folder after the last one given; false when there are none.
-bool InputWalker::NextBatch() {
-  batch_.clear();
-  pos_ = 0;
-  more_ = false;
-  const auto keepFirst = [this] {
-    std::nth_element(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batchSize_),
-                     batch_.end());
-    batch_.resize(batchSize_);
-    more_ = true;
-  };
+std::string FolderLabel(const std::string& named) {
   std::error_code ec;
-  for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
-    // Each pass looks at every name of the folder: only the name's own text is looked at.
-    const Name& whole = it->path().native();
-    const Char separators[] = {fs::path::preferred_separator, '/', 0};
-    const std::size_t slash = whole.find_last_of(separators);
-    const std::basic_string_view<Char> name =
-        std::basic_string_view<Char>(whole).substr(slash == Name::npos ? 0 : slash + 1);
-    if (!HasTxtExtension(name) || (started_ && name <= last_)) continue;
-    // Subfolders are passed over; a FIFO or a device named *.txt is named and refused.
-    std::error_code typeError;
-    if (it->is_directory(typeError)) continue;
-    batch_.emplace_back(name);
-    if (batch_.size() == 2 * batchSize_) keepFirst();
-  }
-  if (batch_.size() > batchSize_) keepFirst();
+  fs::path path = fs::absolute(fs::path(named), ec);
+  if (ec) path = fs::path(named);
+  path = path.lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  const std::string label = NameOf(path.filename());
+  return label.empty() ? named : label;
+}
 
-  if (ec) {
-    batch_.clear();
-    more_ = false;
-    Skipped(err_, named_[place_], "folder not readable: " + ec.message());
+InputList::InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders,
+                     std::FILE* err)
+    : named_(named), err_(err), labels_(named.size()) {
+  for (std::uint32_t root = 0; root < named.size(); ++root) {
+    roots_.emplace_back(entries_.size(), root);
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(named[root]), ec)) {
+      entries_.push_back(kItself);
+      continue;
+    }
+    if (prefixFolders) labels_[root] = FolderLabel(named[root]) + "/";
+    ListFolder(root, recursive);
+  }
+}
+
+void InputList::ListFolder(std::uint32_t root, bool recursive) {
+  const fs::path folder(named_[root]);
+  const std::size_t first = entries_.size();
+  std::vector<Name> pending = {Name()};
+  bool unreadable = false;
+  while (!pending.empty()) {
+    const Name sub = std::move(pending.back());
+    pending.pop_back();
+    const fs::path here = sub.empty() ? folder : folder / sub;
+    std::error_code ec;
+    for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+      const Name& whole = it->path().native();
+      const Char separators[] = {kSeparator, '/', 0};
+      const std::size_t slash = whole.find_last_of(separators);
+      const std::basic_string_view<Char> name =
+          std::basic_string_view<Char>(whole).substr(slash == Name::npos ? 0 : slash + 1);
+      std::error_code typeError;
+      if (it->is_directory(typeError)) {
+        // A link to a folder is not followed: it could lead back up the tree or out of it.
+        if (recursive && !it->is_symlink(typeError)) {
+          pending.push_back(sub.empty() ? Name(name) : sub + kSeparator + Name(name));
+        }
+        continue;
+      }
+      // A FIFO or a device named *.txt is kept, to be named and refused.
+      if (!HasTxtExtension(name)) continue;
+      entries_.push_back(names_.size());
+      if (!sub.empty()) {
+        names_ += sub;
+        names_ += kSeparator;
+      }
+      names_.append(name.data(), name.size());
+      names_ += Char(0);
+    }
+    if (ec) {
+      Skipped(err_, sub.empty() ? named_[root] : NameOf(here), "folder not readable: " + ec.message());
+      skipped_ = unreadable = true;
+    }
+  }
+  if (entries_.size() == first) {
+    if (!unreadable) Skipped(err_, named_[root], "no *.txt report in this folder");
     skipped_ = true;
-    return false;
+    return;
   }
-  if (batch_.empty()) {
-    if (!started_) {
-      Skipped(err_, named_[place_], "no *.txt report in this folder");
-      skipped_ = true;
-    }
-    return false;
-  }
-  std::sort(batch_.begin(), batch_.end());
-  last_ = batch_.back();
-  started_ = true;
-  return true;
+  std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end(),
+            [this](std::size_t a, std::size_t b) { return PathLess(names_.data() + a, names_.data() + b); });
 }
 
-const InputWalker::Name& InputWalker::NativePath() {
-  native_ = path_.native();
-  const Name& name = batch_[pos_];
-  if (!name.empty()) {
-    if (!native_.empty() && native_.back() != fs::path::preferred_separator) {
-      native_ += fs::path::preferred_separator;
-    }
-    native_ += name;
-  }
-  return native_;
+std::uint32_t InputList::RootOf(std::size_t i) const {
+  const auto after = std::upper_bound(roots_.begin(), roots_.end(), i,
+                                      [](std::size_t at, const auto& r) { return at < r.first; });
+  return std::prev(after)->second;
 }
 
-std::string InputWalker::FileName() const {
-  const Name& name = batch_[pos_];
-  if (name.empty()) return NameOf(path_.filename());
-#ifdef _WIN32
-  return NameOf(fs::path(name));
-#else
-  return name;
-#endif
+InputList::Name InputList::NativePath(std::size_t i) const {
+  const std::uint32_t root = RootOf(i);
+  Name path = fs::path(named_[root]).native();
+  if (entries_[i] == kItself) return path;
+  if (!path.empty() && path.back() != kSeparator && path.back() != '/') path += kSeparator;
+  path += names_.data() + entries_[i];
+  return path;
 }
 
-std::string InputWalker::Shown() const {
-  const Name& name = batch_[pos_];
-  return name.empty() ? named_[place_] : NameOf(path_ / fs::path(name));
+std::string InputList::File(std::size_t i) const {
+  const std::uint32_t root = RootOf(i);
+  if (entries_[i] == kItself) return NameOf(fs::path(named_[root]).filename());
+  std::string file = NameOf(fs::path(Name(names_.data() + entries_[i])));
+  if (kSeparator != '/') std::replace(file.begin(), file.end(), static_cast<char>(kSeparator), '/');
+  return labels_[root] + file;
+}
+
+std::string InputList::Shown(std::size_t i) const {
+  const std::uint32_t root = RootOf(i);
+  if (entries_[i] == kItself) return named_[root];
+  return NameOf(fs::path(named_[root]) / fs::path(Name(names_.data() + entries_[i])));
 }
 
 }  // namespace merge

@@ -1,12 +1,15 @@
-// The reports a merge reads, in order: every path named; for a folder, its *.txt files sorted by
-// name. A fleet's folder can hold any number of reports: it is read in batches of the next names
-// in order, each batch one pass over the folder, so the list held has the same size for any
-// folder. A report added to the folder during the merge under a name already passed is not read.
+// The reports a merge reads, in order: every path named; for a folder, its *.txt files (with
+// recursive, those of its subfolders as well, links to folders not followed) in path order.
+// Each folder is listed once, at the start, and only the names are kept: a few dozen bytes a
+// report, so a share of any size costs one listing of it. A report added to the folder during
+// the merge is not read.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace merge {
@@ -14,46 +17,49 @@ namespace merge {
 // A name as UTF-8.
 std::string NameOf(const std::filesystem::path& path);
 
-// Prints "corvale-merge: NAME: WHY; skipped".
-void Skipped(std::FILE* err, const std::string& shown, const std::string& why);
+// Prints "corvale-merge: NAME: WHY; skipped" (or refused, or another outcome).
+void Skipped(std::FILE* err, const std::string& shown, const std::string& why,
+             const char* outcome = "skipped");
 
-class InputWalker {
+// The name a folder's reports carry in File when several folders are named: the folder's own
+// name ("now" for "reports/now/" or for "." inside it).
+std::string FolderLabel(const std::string& named);
+
+class InputList {
  public:
   using Char = std::filesystem::path::value_type;
   using Name = std::basic_string<Char>;
 
-  // About 8,192 names at a time: a few hundred kilobytes.
-  static constexpr std::size_t kBatch = 8192;
+  // named: the paths as the user named them. A folder that gives no report, or one that cannot
+  // be read, is named on err. prefixFolders: File begins with the folder's label.
+  InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders, std::FILE* err);
 
-  // named: the paths as the user named them. A folder that gives no report is named on err.
-  InputWalker(const std::vector<std::string>& named, std::FILE* err, std::size_t batch = kBatch)
-      : named_(named), err_(err), batchSize_(batch) {}
+  std::size_t Size() const { return entries_.size(); }
+  // The input's native path; its File cell (the path relative to the folder named, "/" between
+  // its parts); its name in messages (as the user named it, or the folder as named and the
+  // path in it).
+  Name NativePath(std::size_t i) const;
+  std::string File(std::size_t i) const;
+  std::string Shown(std::size_t i) const;
 
-  // Moves to the next input; false when there is none.
-  bool Next();
-
-  // The input's native path; its file name, for the File cell; its name in messages (as the
-  // user named it, or the folder as named and the file in it).
-  const Name& NativePath();
-  std::string FileName() const;
-  std::string Shown() const;
-
-  // Whether a folder named gave no report.
+  // Whether a folder named gave no report or could not be read whole.
   bool SomeSkipped() const { return skipped_; }
 
  private:
-  bool NextBatch();
+  static constexpr std::size_t kItself = static_cast<std::size_t>(-1);
+  void ListFolder(std::uint32_t root, bool recursive);
+  // The path named that entry i comes from.
+  std::uint32_t RootOf(std::size_t i) const;
 
   const std::vector<std::string>& named_;
   std::FILE* err_;
-  std::size_t batchSize_;
-  std::size_t place_ = static_cast<std::size_t>(-1);
-  std::filesystem::path path_;
-  bool inFolder_ = false, started_ = false, more_ = false, skipped_ = false;
-  Name last_;                // the last name given from the folder
-  std::vector<Name> batch_;  // the names to give, sorted; one empty name: the path itself
-  std::size_t pos_ = 0;
-  Name native_;
+  std::vector<std::string> labels_;  // per path named: "" or the folder's label and "/"
+  Name names_;                       // the relative paths, each ended by a NUL
+  // Per input, where its relative path begins in names_, or kItself for a path named itself.
+  std::vector<std::size_t> entries_;
+  // Per path named, in order: its first entry.
+  std::vector<std::pair<std::size_t, std::uint32_t>> roots_;
+  bool skipped_ = false;
 };
 
 }  // namespace merge

@@ -11,6 +11,7 @@
 #include <csignal>
 #endif
 
+#include "Files.h"
 #include "Merge.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   // rather than end the process before it can say why and remove its new file.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  merge::RemoveNewFileOnSignals();
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
     return merge::RunMerge(args, stdout, stderr);

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <new>
+#include <cstdint>
 
 #include "Codepage.h"
 #include "Files.h"
@@ -20,27 +23,35 @@ namespace merge {
 namespace {
 
 const char kUsage[] =
-    "usage: corvale-merge [--codepage N] [--raw] [-o FILE] PATH...\n"
-    "       corvale-merge [--codepage N] --long [-o FILE] PATH...\n"
+    "usage: corvale-merge [--codepage N] [-r] [--latest] [--raw] [--bytes] [-o FILE] PATH...\n"
+    "       corvale-merge [--codepage N] [-r] [--latest] --long [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt\n"
     "       corvale-merge --help | --version\n"
     "\n"
     "Merges Corvale reports into one CSV table (UTF-8, CR LF). A PATH that is a folder stands\n"
-    "for every *.txt file in it, sorted by name.\n"
-    "The wide table, for spreadsheets: one row per report, File, Machine and Report Time (the\n"
-    "file's last-write time, UTC), then one column per fact; a drive's facts are keyed by its\n"
-    "letter (Disk/C:/Bytes Free). A cell that would begin with = + - @, a tab or a CR is written\n"
-    "with a leading apostrophe, so that no spreadsheet runs it as a formula.\n"
+    "for every *.txt file in it, in path order.\n"
+    "The wide table, for spreadsheets: one row per report, File (the path in the folder named,\n"
+    "after the folder's name when several are named), Machine and Report Time (the file's\n"
+    "last-write time, UTC), then one column per fact; a drive's facts are keyed by its letter\n"
+    "(Disk/C:/Bytes Free). A cell that would begin with = + - @, a tab or a CR is written with\n"
+    "a leading apostrophe, so that no spreadsheet runs it as a formula.\n"
     "  --raw          no apostrophe: every cell exactly as the report has it\n"
+    "  --bytes        sizes as whole numbers of bytes, in columns named \"... (bytes)\"\n"
     "  --long         the long table, for databases: one row per fact, always raw:\n"
     "                 File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes\n"
+    "  -r             the reports in the folders' subfolders too (links to folders not followed)\n"
+    "  --latest       only each machine's newest report (by Report Time, then by path)\n"
     "--diff prints the facts that differ between two reports; used and free memory and disk\n"
-    "space are left out unless --all is given.\n"
+    "space are left out unless --all is given. Control characters are shown as \\xNN.\n"
     "  -o FILE        write to FILE instead of standard output; FILE is replaced only by a\n"
     "                 whole new table, and left as it was on any failure\n"
     "  --codepage N   the reports' code page: 1252 (default), 28591 (latin-1), 65001 (utf-8)\n"
-    "Exit code: 0 every report merged; 1 some skipped (each named on standard error); 2 nothing\n"
-    "merged, a usage error, or no output written. --diff: 0 the same, 1 different, 2 trouble.\n";
+    "A report that holds more than one report may (32,768 facts, a name of 1,024 bytes, 2 MiB\n"
+    "of names, 4 MiB in all), or whose new columns would take the wide table past 16,384, is\n"
+    "refused alone. The last line on standard error counts the reports merged, skipped, refused.\n"
+    "Exit code: 0 every report merged; 1 some skipped or refused (each named on standard\n"
+    "error); 2 nothing merged, a usage error, or no output written. --diff: 0 the same,\n"
+    "1 different, 2 trouble.\n";
 
 #ifndef CORVALE_VERSION
 #error "CORVALE_VERSION is set by CMakeLists.txt from the project's version"
@@ -53,6 +64,9 @@ struct Options {
   bool all = false;
   bool raw = false;
   bool longTable = false;
+  bool bytes = false;
+  bool recursive = false;
+  bool latest = false;
   std::vector<std::string> paths;
 };
 
@@ -94,14 +108,24 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
       options.raw = true;
     } else if (a == "--long") {
       options.longTable = true;
+    } else if (a == "--bytes") {
+      options.bytes = true;
+    } else if (a == "-r" || a == "--recursive") {
+      options.recursive = true;
+    } else if (a == "--latest") {
+      options.latest = true;
     } else {
       return Usage(err, "unknown option " + a);
     }
   }
   if (options.diff && options.paths.size() != 2) return Usage(err, "--diff takes two reports");
   if (options.all && !options.diff) return Usage(err, "--all goes with --diff");
-  if (options.diff && (options.raw || options.longTable)) {
-    return Usage(err, "--raw and --long make tables, not a --diff");
+  if (options.diff && (options.raw || options.longTable || options.bytes || options.recursive ||
+                       options.latest)) {
+    return Usage(err, "--raw, --long, --bytes, -r and --latest make tables, not a --diff");
+  }
+  if (options.longTable && options.bytes) {
+    return Usage(err, "--bytes is for the wide table: the long table has its Bytes column");
   }
   if (options.paths.empty()) return Usage(err, "no report named");
   return -1;
@@ -173,18 +197,19 @@ class Output {
   OutputFile file_;
 };
 
-// Reads one input as UTF-8 text, with its last-write time; false with why when it cannot.
+// Reads one input as UTF-8 text, with its last-write time; false with why when it cannot
+// (tooLarge: only because it is larger than a report may be).
 bool ReadInput(const fs::path::value_type* path, Codepage codepage, std::string& raw,
-               std::string& text, std::string& time, std::string& why) {
-  std::int64_t mtime = 0;
-  if (!ReadRegularFile(path, kMaxReportBytes, raw, mtime, why)) return false;
+               std::string& text, std::int64_t& mtime, std::string& why, bool& tooLarge) {
+  if (!ReadRegularFile(path, kMaxReportBytes, raw, mtime, why, tooLarge)) return false;
   ConvertToUtf8(raw, codepage, text);
-  time = FormatUtc(mtime);
   return true;
 }
 
+const char* Outcome(const ReportError& error) { return error.bound ? "refused" : "skipped"; }
+
 void NotAReport(std::FILE* err, const std::string& shown, const ReportError& error) {
-  Skipped(err, shown, "line " + std::to_string(error.line) + ": " + error.message);
+  Skipped(err, shown, "line " + std::to_string(error.line) + ": " + error.message, Outcome(error));
 }
 
 bool IsLiveFact(std::string_view name) {
@@ -197,43 +222,67 @@ bool IsLiveFact(std::string_view name) {
   return std::find(std::begin(kDrive), std::end(kDrive), name.substr(7)) != std::end(kDrive);
 }
 
-void AppendQuoted(std::string& out, const Table& table, std::size_t row, std::string_view column) {
-  std::string_view value;
-  if (!table.Cell(row, column, value)) {
+// A report's text on a terminal: a control character (an escape sequence in a volume label)
+// is shown as \xNN, never sent to it.
+void AppendShown(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+void AppendQuoted(std::string& out, bool present, std::string_view value) {
+  if (!present) {
     out += "(none)";
     return;
   }
-  AppendQuotedText(out, value);
+  std::string quoted;
+  AppendQuotedText(quoted, value);
+  AppendShown(out, quoted);
 }
 
-// One line per fact that differs: name: "value in A" -> "value in B".
+// One line per fact that differs: name: "value in A" -> "value in B". Each report's cells are
+// laid out once by column, so the comparison takes one step per column.
 void WriteDiff(const Table& table, bool all, std::string& out) {
-  for (std::string_view column : table.ColumnNames()) {
-    if (!all && IsLiveFact(column)) continue;
-    std::string_view a, b;
-    const bool inA = table.Cell(0, column, a), inB = table.Cell(1, column, b);
-    if (inA == inB && a == b) continue;
-    out.append(column.data(), column.size());
+  const std::vector<std::string_view> columns = table.ColumnNames();
+  std::vector<std::string_view> a, b;
+  std::vector<bool> inA, inB;
+  table.RowCells(0, a, inA);
+  table.RowCells(1, b, inB);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!all && IsLiveFact(columns[i])) continue;
+    if (inA[i] == inB[i] && a[i] == b[i]) continue;
+    AppendShown(out, columns[i]);
     out += ": ";
-    AppendQuoted(out, table, 0, column);
+    AppendQuoted(out, inA[i], a[i]);
     out += " -> ";
-    AppendQuoted(out, table, 1, column);
+    AppendQuoted(out, inB[i], b[i]);
     out += "\r\n";
   }
 }
 
 int RunDiff(const Options& options, Output& output, std::FILE* err) {
-  Table table;
-  std::string raw, text, time;
+  // Two reports: no spreadsheet's column limit.
+  Table table(static_cast<std::size_t>(-1));
+  std::string raw, text;
   for (const std::string& named : options.paths) {
     const fs::path path(named);
     std::string why;
-    if (!ReadInput(path.c_str(), options.codepage, raw, text, time, why)) {
+    std::int64_t mtime = 0;
+    bool tooLarge = false;
+    if (!ReadInput(path.c_str(), options.codepage, raw, text, mtime, why, tooLarge)) {
       Skipped(err, named, why);
       return kExitTrouble;
     }
     ReportError error;
-    if (table.AddReport(NameOf(path.filename()), time, text, error) != Table::Added::Yes) {
+    if (table.AddReport(NameOf(path.filename()), FormatUtc(mtime), text, error) != Table::Added::Yes) {
       NotAReport(err, named, error);
       return kExitTrouble;
     }
@@ -246,6 +295,177 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
   return diff.empty() ? kExitOk : kExitDifferent;
 }
 
+// What became of each report; every report ends as one of them.
+enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older };
+
+// The machine a report names, for --latest.
+class MachineOf : public FactSink {
+ public:
+  std::string machine;
+  void OnFact(const Fact& fact) override {
+    if (fact.seq == 1 && fact.name == kMachineFact) machine.assign(fact.value.data(), fact.value.size());
+  }
+};
+
+// A merge: the inputs listed once, then one or more passes over the reports still pending.
+class Merger {
+ public:
+  Merger(const Options& options, const InputList& inputs, std::FILE* err)
+      : options_(options), inputs_(inputs), err_(err), fates_(inputs.Size(), Fate::Pending) {}
+
+  // Calls use(i, mtime) for each pending report that can be read, its text and time in Text()
+  // and Time(); a report that cannot be read is named and left out. A report read in an earlier pass must read the same again: one that a
+  // machine rewrote meanwhile is left out, as the facts the table already holds are not its own.
+  template <typename Use>
+  void Pass(Use use) {
+    std::int64_t mtime = 0;
+    bool tooLarge = false;
+    for (std::size_t i = 0; i < inputs_.Size(); ++i) {
+      if (fates_[i] != Fate::Pending) continue;
+      current_ = i;
+      std::string why;
+      if (!ReadInput(inputs_.NativePath(i).c_str(), options_.codepage, raw_, text_, mtime, why, tooLarge)) {
+        Leave(i, why, tooLarge ? Fate::Refused : Fate::Skipped);
+        continue;
+      }
+      const std::size_t stamp = std::hash<std::string_view>()(raw_) ^ static_cast<std::size_t>(mtime);
+      if (passes_ > 0 && !stamps_.empty() && stamps_[i] != stamp) {
+        Leave(i, "changed while the table was made", Fate::Skipped);
+        continue;
+      }
+      if (stamps_.size() == inputs_.Size()) stamps_[i] = stamp;
+      time_ = FormatUtc(mtime);
+      use(i, mtime);
+    }
+    current_ = kNone;
+    ++passes_;
+  }
+
+  // Reports are read more than once: each one's content is kept as a hash to see it change.
+  void ReadMoreThanOnce() { stamps_.assign(inputs_.Size(), 0); }
+
+  void Leave(std::size_t i, const std::string& why, Fate fate) {
+    Skipped(err_, inputs_.Shown(i), why, fate == Fate::Refused ? "refused" : "skipped");
+    fates_[i] = fate;
+  }
+  void NotAReport(std::size_t i, const ReportError& error) {
+    Leave(i, "line " + std::to_string(error.line) + ": " + error.message,
+          error.bound ? Fate::Refused : Fate::Skipped);
+  }
+  void Merged(std::size_t i) { fates_[i] = Fate::Merged; }
+
+  // --latest: every report but each machine's newest is left out. Ties go to the later path.
+  void KeepLatest() {
+    ReportReader reader;
+    MachineOf sink;
+    std::unordered_map<std::string, std::pair<std::int64_t, std::size_t>> newest;
+    Pass([&](std::size_t i, std::int64_t mtime) {
+      ReportError error;
+      sink.machine.clear();
+      if (!reader.Read(text_, sink, error)) {
+        NotAReport(i, error);
+        return;
+      }
+      // A report without a machine name is nobody's older report.
+      if (sink.machine.empty()) return;
+      const auto placed = newest.try_emplace(sink.machine, mtime, i);
+      if (placed.second) return;
+      auto& best = placed.first->second;
+      if (mtime >= best.first) {
+        fates_[best.second] = Fate::Older;
+        best = {mtime, i};
+      } else {
+        fates_[i] = Fate::Older;
+      }
+    });
+  }
+
+  const std::string& Text() const { return text_; }
+  const std::string& Time() const { return time_; }
+  bool Reading() const { return current_ != kNone; }
+  std::string ReadingNow() const { return inputs_.Shown(current_); }
+
+  std::size_t Count(Fate fate) const {
+    return static_cast<std::size_t>(std::count(fates_.begin(), fates_.end(), fate));
+  }
+
+  // The closing line, for a scheduled task's log.
+  void Close() const {
+    const std::size_t merged = Count(Fate::Merged);
+    std::fprintf(err_, "corvale-merge: %zu report%s merged, %zu skipped, %zu refused", merged,
+                 merged == 1 ? "" : "s", Count(Fate::Skipped), Count(Fate::Refused));
+    if (options_.latest) std::fprintf(err_, ", %zu older left out", Count(Fate::Older));
+    std::fputs("\n", err_);
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const Options& options_;
+  const InputList& inputs_;
+  std::FILE* err_;
+  std::vector<Fate> fates_;
+  std::vector<std::size_t> stamps_;
+  int passes_ = 0;
+  std::size_t current_ = kNone;
+  std::string raw_, text_, time_;
+};
+
+// The long table: written as each report is read. False when the output failed.
+bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
+  LongTable table(output.Text());
+  bool written = true;
+  merger.Pass([&](std::size_t i, std::int64_t) {
+    if (!written) return;
+    ReportError error;
+    if (table.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
+      merger.Merged(i);
+    } else if (error.line == 0) {
+      written = false;
+    } else {
+      merger.NotAReport(i, error);
+    }
+  });
+  return written;
+}
+
+// The wide table in two passes, so that its memory holds the columns and one row, whatever
+// the number of reports: the first finds the columns, in the reports' order; the second reads
+// each report again and writes its row. False when the output failed.
+bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Table::Style& style) {
+  Table table;
+  std::string machine;
+  merger.Pass([&](std::size_t i, std::int64_t) {
+    ReportError error;
+    switch (table.AddColumns(merger.Text(), error, machine)) {
+      case Table::Added::Yes: break;
+      case Table::Added::NotAReport: merger.NotAReport(i, error); break;
+      case Table::Added::TooWide:
+        merger.Leave(i, "its new columns would take the table past 16,384 columns, more than a "
+                        "spreadsheet holds (--long writes one row per fact instead)",
+                     Fate::Refused);
+        break;
+    }
+  });
+  if (merger.Count(Fate::Pending) == 0) return true;
+  std::string buffer;
+  table.AppendHeader(buffer, style);
+  bool written = true;
+  merger.Pass([&](std::size_t i, std::int64_t) {
+    if (!written) return;
+    ReportError error;
+    switch (table.AppendRow(buffer, inputs.File(i), merger.Time(), merger.Text(), style, error)) {
+      case Table::Row::Written: merger.Merged(i); break;
+      case Table::Row::NotAReport:
+      case Table::Row::NewColumn: merger.Leave(i, "changed while the table was made", Fate::Skipped); break;
+    }
+    if (buffer.size() >= (1 << 20)) {
+      written = output.Text().Write(buffer);
+      buffer.clear();
+    }
+  });
+  return written && output.Text().Write(buffer);
+}
+
 }  // namespace
 
 int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -253,65 +473,67 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   const int early = ParseOptions(args, options, out, err);
   if (early >= 0) return early;
 
-  bool skipped = false;
-  if (options.diff) {
-    for (const std::string& named : options.paths) {
-      std::error_code ec;
-      if (fs::is_directory(fs::path(named), ec)) return Usage(err, named + " is a folder");
+  // File keys the rows: two folders of one name, or two reports named on their own with one
+  // file name, would give two reports one key.
+  std::vector<std::string> labels, files;
+  for (const std::string& named : options.paths) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(named), ec)) {
+      files.push_back(NameOf(fs::path(named).filename()));
+      continue;
     }
+    if (options.diff) return Usage(err, named + " is a folder");
+    labels.push_back(FolderLabel(named));
+  }
+  for (auto* names : {&labels, &files}) {
+    if (options.diff) break;
+    std::sort(names->begin(), names->end());
+    const auto twice = std::adjacent_find(names->begin(), names->end());
+    if (twice == names->end()) continue;
+    return Usage(err, std::string(names == &labels ? "two folders" : "two reports") + " named " + *twice +
+                          ": File would not tell their rows apart");
   }
 
   Output output(options.output, out);
   if (!output.Open(err)) return kExitTrouble;
   if (options.diff) return RunDiff(options, output, err);
 
-  Table table;
-  LongTable longTable(output.Text());
-  std::string raw, text, time, why;
-  std::size_t merged = 0;
-  InputWalker inputs(options.paths, err);
-  while (inputs.Next()) {
-    if (!ReadInput(inputs.NativePath().c_str(), options.codepage, raw, text, time, why)) {
-      Skipped(err, inputs.Shown(), why);
-      skipped = true;
-      continue;
-    }
-    const std::string file = inputs.FileName();
-    ReportError error;
+  const InputList inputs(options.paths, options.recursive, labels.size() > 1, err);
+  Merger merger(options, inputs, err);
+  bool written = true;
+  try {
+    if (options.latest || !options.longTable) merger.ReadMoreThanOnce();
+    if (options.latest) merger.KeepLatest();
     if (options.longTable) {
-      if (longTable.AddReport(file, time, text, error)) {
-        ++merged;
-      } else if (error.line == 0) {
-        output.Finish(err);  // says why the write failed
-        return kExitTrouble;
-      } else {
-        NotAReport(err, inputs.Shown(), error);
-        skipped = true;
-      }
-      continue;
+      written = WriteLong(merger, inputs, output);
+    } else {
+      Table::Style style;
+      style.guard = !options.raw;
+      style.bytes = options.bytes;
+      written = WriteWide(merger, inputs, output, style);
     }
-    switch (table.AddReport(file, time, text, error)) {
-      case Table::Added::Yes: ++merged; break;
-      case Table::Added::NotAReport:
-        NotAReport(err, inputs.Shown(), error);
-        skipped = true;
-        break;
-      case Table::Added::TooWide:
-        output.NotWritten(err, "with " + inputs.Shown() + " the table would have more than 16,384 "
-                               "columns, more than a spreadsheet holds (--long writes one row "
-                               "per fact instead)");
-        return kExitTrouble;
+  } catch (const std::bad_alloc&) {
+    // The bounds keep a report's memory small; should the system still refuse, say where.
+    if (merger.Reading()) {
+      std::fprintf(err, "corvale-merge: %s: out of memory while reading it\n", merger.ReadingNow().c_str());
     }
-  }
-  skipped = skipped || inputs.SomeSkipped();
-  if (merged == 0) {
-    output.NotWritten(err, "no report merged");
+    output.NotWritten(err, "out of memory");
     return kExitTrouble;
   }
-  // A failed write makes Finish fail, with its reason.
-  if (!options.longTable) table.WriteCsv(output.Text(), !options.raw);
-  if (!output.Finish(err)) return kExitTrouble;
-  return skipped ? kExitSkipped : kExitOk;
+  const std::size_t merged = merger.Count(Fate::Merged);
+  int code = kExitOk;
+  if (merged == 0) {
+    output.NotWritten(err, "no report merged");
+    code = kExitTrouble;
+  } else if (!written || !output.Finish(err)) {
+    if (!written) output.Finish(err);  // says why the write failed
+    // The last line then says that no table was written.
+    return kExitTrouble;
+  } else if (merged + merger.Count(Fate::Older) < inputs.Size() || inputs.SomeSkipped()) {
+    code = kExitSkipped;
+  }
+  merger.Close();
+  return code;
 }
 
 }  // namespace merge

@@ -23,6 +23,19 @@ std::string_view TrimTrailingBlanks(std::string_view s) {
   return s;
 }
 
+// Appends a block or a label to a name: a "/" in it is written "\/" and a backslash "\\", so
+// neither is taken for the "/" that joins the name's parts.
+void AppendPart(std::string& name, std::string_view part) {
+  for (char c : part) {
+    if (c == '/' || c == '\\') name += '\\';
+    name += c;
+  }
+}
+
+bool IsDriveKey(std::string_view text) {
+  return text.size() == 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':';
+}
+
 // Splits report text into lines that end with CR LF, checking each one.
 class LineReader {
  public:
@@ -38,8 +51,8 @@ class LineReader {
     const char* start = text_.data() + pos_;
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', scan));
     if (lf == nullptr) {
-      return Fail(error, scan < rest ? "line longer than 16 KiB"
-                                     : "last line has no CR LF: the file is cut short");
+      if (scan < rest) return Fail(error, "line longer than 16 KiB", true);
+      return Fail(error, "last line has no CR LF: the file is cut short");
     }
     const std::size_t length = static_cast<std::size_t>(lf - start);
     if (length == 0 || start[length - 1] != '\r') return Fail(error, "line ends in LF without CR");
@@ -55,9 +68,10 @@ class LineReader {
   // The text that follows the last line read.
   std::string_view Rest() const { return text_.substr(pos_); }
 
-  Result Fail(ReportError& error, const std::string& message) const {
+  Result Fail(ReportError& error, const std::string& message, bool bound = false) const {
     error.line = number_;
     error.message = message;
+    error.bound = bound;
     return Result::Bad;
   }
 
@@ -76,16 +90,20 @@ class CategoryState {
 
   bool InBlock() const { return inBlock_; }
   const std::string& Why() const { return why_; }
+  bool Bound() const { return bound_; }
 
   // key: the drive letter and colon of a drive block, else empty.
   bool StartBlock(std::string_view block, std::string_view key) {
     prefix_.assign(category_);
     prefix_ += '/';
     if (key.empty()) {
-      prefix_.append(block.data(), block.size());
+      // Only a drive block is named by its key.
+      if (IsDriveKey(block)) prefix_ += '\\';
+      AppendPart(prefix_, block);
     } else {
       prefix_.append(key.data(), key.size());
     }
+    if (prefix_.size() > kMaxNameBytes) return TooMuch("a block name longer than 1,024 bytes");
     block_.assign(block.data(), block.size());
     key_.assign(key.data(), key.size());
     inBlock_ = true;
@@ -114,8 +132,12 @@ class CategoryState {
     name_.assign(prefix_);
     if (!label.empty()) {
       name_ += '/';
-      name_.append(label.data(), label.size());
+      AppendPart(name_, label);
     }
+    if (name_.size() > kMaxNameBytes) return TooMuch("a fact name longer than 1,024 bytes");
+    if (++uses_.facts > kMaxFacts) return TooMuch("more than 32,768 facts");
+    uses_.namesBytes += name_.size();
+    if (uses_.namesBytes > kMaxNamesBytes) return TooMuch("names of more than 2 MiB in all");
     ReportReader::Uses::Name& use = uses_.Find(name_);
     if (use.report != uses_.report) {
       use.report = uses_.report;
@@ -128,8 +150,7 @@ class CategoryState {
     }
     use.units += Utf16Units(value);
     if (use.units > kMaxCellUnits) {
-      why_ = "the cell " + name_ + " would hold more than 32,767 characters: not a Corvale report";
-      return false;
+      return TooMuch("the cell " + name_ + " would hold more than 32,767 characters");
     }
     ++use.seq;
     sink_.OnFact({category_, block_, key_, label, value, name_, use.seq, &use.column});
@@ -137,6 +158,12 @@ class CategoryState {
   }
 
  private:
+  bool TooMuch(const std::string& what) {
+    why_ = what + ": more than a report may hold";
+    bound_ = true;
+    return false;
+  }
+
   const char* category_;
   FactSink& sink_;
   ReportReader::Uses& uses_;
@@ -149,6 +176,7 @@ class CategoryState {
   std::string& why_;
   bool inBlock_ = false;
   bool inSubHeading_ = false;
+  bool bound_ = false;
 };
 
 // Splits a fact text into label and value; false when the text has no label.
@@ -253,17 +281,19 @@ bool FactLine(std::string_view line, CategoryState& state) {
 
 // A block's header line; false with why when the report may not hold it.
 bool HeaderLine(HeaderKind kind, std::string_view block, std::string_view varying,
-                CategoryState& state, ReportReader::Uses& uses, std::string& why) {
+                CategoryState& state, ReportReader::Uses& uses, std::string& why, bool& bound) {
   std::string_view key, own = varying;
   if (kind == HeaderKind::Drive) {
     if (++uses.drives > kMaxDriveBlocks) {
-      why = "more than 26 drive blocks: not a Corvale report";
+      why = "more than 26 drive blocks: more than a report may hold";
+      bound = true;
       return false;
     }
     if (!SplitDrive(varying, key, own, why)) return false;
   }
   if (!state.StartBlock(block, key)) {
     why = state.Why();
+    bound = state.Bound();
     return false;
   }
   // A drive's own fact is its type, empty when the type did not come in time; a host block's
@@ -271,6 +301,7 @@ bool HeaderLine(HeaderKind kind, std::string_view block, std::string_view varyin
   if (kind == HeaderKind::Drive || (kind == HeaderKind::Host && !own.empty())) {
     if (!state.BlockFact(own)) {
       why = state.Why();
+      bound = state.Bound();
       return false;
     }
   }
@@ -296,13 +327,17 @@ bool LooksLikeFormula(std::string_view text) {
 bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& error) {
   // A fleet of reports that all name different things would grow the list of names without
   // end; it is only scratch space.
-  if (uses_.names.size() > 65536 || ++uses_.report == 0) {
+  if (uses_.names.size() > 65536 || uses_.keptBytes > 8 * kMaxNamesBytes || ++uses_.report == 0) {
     uses_.names.clear();
     uses_.order.clear();
+    uses_.keptBytes = 0;
     uses_.report = 1;
   }
   uses_.step = 0;
   uses_.drives = 0;
+  uses_.facts = 0;
+  uses_.namesBytes = 0;
+  error.bound = false;
 
   LineReader reader(text);
   std::string_view line;
@@ -313,9 +348,10 @@ bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& erro
     error.message = "the file ends " + where + ": it is cut short";
     return false;
   };
-  const auto refuse = [&](const std::string& why) {
+  const auto refuse = [&](const std::string& why, bool bound = false) {
     error.line = reader.Number();
     error.message = why;
+    error.bound = bound;
     return false;
   };
 
@@ -348,6 +384,7 @@ bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& erro
 
     CategoryState state(category, sink, uses_);
     std::string why;
+    bool bound = false;
     for (;;) {
       r = reader.Next(line, error);
       if (r == Result::Bad) return false;
@@ -361,13 +398,13 @@ bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& erro
         std::string_view block, varying;
         const HeaderKind kind = ReadHeader(line, block, varying);
         if (kind != HeaderKind::None) {
-          if (!HeaderLine(kind, block, varying, state, uses_, why)) return refuse(why);
+          if (!HeaderLine(kind, block, varying, state, uses_, why, bound)) return refuse(why, bound);
           continue;
         }
       }
       if (!state.InBlock()) return refuse("line outside any block of " + header);
       const bool ok = line[0] == '\t' ? FactLine(line, state) : state.Fact("(message)", line);
-      if (!ok) return refuse(state.Why());
+      if (!ok) return refuse(state.Why(), state.Bound());
     }
   }
 

@@ -24,7 +24,9 @@
 // The fact's name is "Category/Block/Label" (without "/Label" for the block's own fact), the
 // block being the key in drive blocks: "Disk/C:", "Disk/C:/Bytes Free". A name comes more than
 // once only inside one block (the flag lines of a drive, the addresses of a host): each block
-// may appear once in a report, each drive letter once.
+// may appear once in a report, each drive letter once. No text of a report can make the name of
+// another block's fact: a "/" inside a block or label is written "\/" and a backslash "\\",
+// and a plain block named like a drive key ("- C: :") gets a backslash before it ("Disk/\C:").
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,12 @@ constexpr std::size_t kMaxReportBytes = 4 * 1024 * 1024;
 // A spreadsheet's cell holds 32,767 characters (UTF-16 units); one drive block per letter.
 constexpr std::size_t kMaxCellUnits = 32767;
 constexpr std::size_t kMaxDriveBlocks = 26;
+// What one report may make the program hold, whatever it is: Corvale writes about a hundred
+// facts with names of a few dozen bytes. The long table keeps a report's rows until it is whole
+// (every fact repeats its names there), so these bound its memory along with the file's size.
+constexpr std::size_t kMaxFacts = 32768;
+constexpr std::size_t kMaxNameBytes = 1024;               // one fact's name
+constexpr std::size_t kMaxNamesBytes = 2 * 1024 * 1024;   // the names of all its facts
 
 // Joins the values of a name that comes more than once in a block, in the wide table's cell.
 constexpr std::string_view kJoin = " | ";
@@ -66,6 +74,7 @@ class FactSink {
 struct ReportError {
   std::size_t line = 0;  // counted from 1; the line where reading failed
   std::string message;
+  bool bound = false;    // the report holds more than one report may (refused, not skipped)
 };
 
 // How many UTF-16 units the UTF-8 text takes, as a spreadsheet counts a cell's characters.
@@ -101,13 +110,17 @@ class ReportReader {
         if (order[step]->first == key) return order[step++]->second;
         order.resize(step);
       }
-      auto& entry = *names.try_emplace(key).first;
+      const auto placed = names.try_emplace(key);
+      if (placed.second) keptBytes += key.size();
+      auto& entry = *placed.first;
       order.push_back(&entry);
       ++step;
       return entry.second;
     }
     std::uint32_t report = 0;
     std::size_t drives = 0;
+    std::size_t facts = 0, namesBytes = 0;  // of the report being read
+    std::size_t keptBytes = 0;              // the names kept in the map, for its bound
     std::string text[6];  // the names of a fact being made, kept to save their allocations
   };
 

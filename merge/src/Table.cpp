@@ -59,14 +59,16 @@ void AppendQuotedText(std::string& out, std::string_view text) {
   out += '"';
 }
 
-int Table::FindOrAddColumn(std::string_view name, std::string_view key) {
-  lookup_.assign(name.data(), name.size());
+int Table::FindOrAddColumn(const Fact& fact) {
+  lookup_.assign(fact.name.data(), fact.name.size());
   const auto found = byName_.find(lookup_);
   if (found != byName_.end()) return found->second;
+  if (sealed_) return -1;
   const int id = static_cast<int>(columns_.size());
   Column column;
   column.name = lookup_;
-  column.drive = key.empty() ? -1 : key[0] - 'A';
+  column.drive = fact.key.empty() ? -1 : fact.key[0] - 'A';
+  column.size = IsSizeFact(fact);
   // A new name goes right after the fact that came before it in this report.
   column.prev = previous_;
   column.next = previous_ < 0 ? first_ : columns_[previous_].next;
@@ -85,11 +87,21 @@ void Table::Unlink(int id) {
 }
 
 void Table::OnFact(const Fact& fact) {
+  // The Machine column is the first value, as the long table has it, whatever the cell joins.
+  if (fact.seq == 1 && fact.name == kMachineFact) machine_.assign(fact.value.data(), fact.value.size());
   int id = *fact.note;
   // The note may name a column that a refused report brought and took away again.
   if (id < 0 || static_cast<std::size_t>(id) >= columns_.size() || columns_[id].name != fact.name) {
-    id = FindOrAddColumn(fact.name, fact.key);
+    id = FindOrAddColumn(fact);
     *fact.note = id;
+    if (id < 0) {
+      newColumn_ = true;
+      return;
+    }
+  }
+  if (columnsOnly_) {
+    previous_ = id;
+    return;
   }
   int& slot = slotOf_[id];
   if (slot < 0) {
@@ -109,47 +121,53 @@ void Table::ResetFile() {
   for (int id : fileColumns_) slotOf_[id] = -1;
   fileColumns_.clear();
   previous_ = -1;
+  newColumn_ = false;
+}
+
+bool Table::ReadReport(std::string_view text, ReportError& error, bool& tooWide) {
+  const std::size_t columnsBefore = columns_.size();
+  machine_.clear();
+  const bool ok = reader_.Read(text, *this, error);
+  tooWide = ok && columns_.size() + std::size(kFixedColumns) > maxColumns_;
+  if (ok && !tooWide) return true;
+  // Forget the columns that only this report brought, newest first, so the links unwind.
+  ResetFile();
+  while (columns_.size() > columnsBefore) {
+    const int id = static_cast<int>(columns_.size()) - 1;
+    Unlink(id);
+    byName_.erase(columns_[id].name);
+    columns_.pop_back();
+    slotOf_.pop_back();
+  }
+  return false;
+}
+
+Table::Added Table::AddColumns(std::string_view text, ReportError& error, std::string& machine) {
+  bool tooWide = false;
+  columnsOnly_ = true;
+  const bool ok = ReadReport(text, error, tooWide);
+  columnsOnly_ = false;
+  if (!ok) return tooWide ? Added::TooWide : Added::NotAReport;
+  machine = machine_;
+  ResetFile();
+  return Added::Yes;
 }
 
 Table::Added Table::AddReport(std::string_view file, std::string_view time,
                               std::string_view text, ReportError& error) {
-  const std::size_t columnsBefore = columns_.size();
-  const bool ok = reader_.Read(text, *this, error);
-  const bool tooWide = ok && columns_.size() + std::size(kFixedColumns) > kMaxColumns;
-  if (!ok || tooWide) {
-    // Forget the columns that only this report brought, newest first, so the links unwind.
-    ResetFile();
-    while (columns_.size() > columnsBefore) {
-      const int id = static_cast<int>(columns_.size()) - 1;
-      Unlink(id);
-      byName_.erase(columns_[id].name);
-      columns_.pop_back();
-      slotOf_.pop_back();
-    }
-    return ok ? Added::TooWide : Added::NotAReport;
-  }
-  std::string_view machine;
-  if (machineColumn_ < 0 || static_cast<std::size_t>(machineColumn_) >= columns_.size() ||
-      columns_[machineColumn_].name != kMachineFact) {
-    const auto found = byName_.find(std::string(kMachineFact));
-    machineColumn_ = found != byName_.end() ? found->second : -1;
-  }
-  if (machineColumn_ >= 0 && slotOf_[machineColumn_] >= 0) {
-    machine = fileValues_[slotOf_[machineColumn_]];
-    machine = machine.substr(0, machine.find(kJoin));
-  }
-  std::size_t total = file.size() + time.size() + machine.size() + 3;
-  for (std::size_t s = 0; s < fileColumns_.size(); ++s) total += 3 + fileValues_[s].size();
+  bool tooWide = false;
+  if (!ReadReport(text, error, tooWide)) return tooWide ? Added::TooWide : Added::NotAReport;
+  std::size_t total = file.size() + time.size() + machine_.size() + 3;
+  for (std::size_t s = 0; s < fileColumns_.size(); ++s) total += 5 + fileValues_[s].size();
   std::string row;
   row.reserve(total);
-  for (std::string_view fixed : {file, machine, time}) {
+  for (std::string_view fixed : {file, std::string_view(machine_), time}) {
     row.append(fixed.data(), fixed.size());
     row += '\0';
   }
   for (std::size_t s = 0; s < fileColumns_.size(); ++s) {
     const unsigned id = static_cast<unsigned>(fileColumns_[s]);
-    row += static_cast<char>(id & 0xFF);
-    row += static_cast<char>(id >> 8);
+    for (int b = 0; b < 4; ++b) row += static_cast<char>(id >> (8 * b) & 0xFF);
     row += fileValues_[s];
     row += '\0';
   }
@@ -168,10 +186,11 @@ void Table::Cells(const std::string& row, std::string_view fixed[3], Visit visit
     at = end + 1;
   }
   while (at < data.size()) {
-    const int id = static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
-    at += 2;
+    unsigned id = 0;
+    for (int b = 0; b < 4; ++b) id |= static_cast<unsigned>(static_cast<unsigned char>(data[at + b])) << (8 * b);
+    at += 4;
     const std::size_t end = data.find('\0', at);
-    visit(id, data.substr(at, end - at));
+    visit(static_cast<int>(id), data.substr(at, end - at));
     at = end + 1;
   }
 }
@@ -224,20 +243,86 @@ bool Table::Cell(std::size_t row, std::string_view column, std::string_view& val
   return present;
 }
 
-bool Table::WriteCsv(TextOut& out, bool guard) const {
-  std::string buffer;
+void Table::RowCells(std::size_t row, std::vector<std::string_view>& cells,
+                     std::vector<bool>& present) const {
   const std::vector<int> order = Order();
+  std::vector<int> position(columns_.size(), -1);
+  for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<int>(i);
+  cells.assign(order.size(), {});
+  present.assign(order.size(), false);
+  std::string_view fixed[3];
+  Cells(rows_.at(row), fixed, [&](int id, std::string_view cell) {
+    cells[position[id]] = cell;
+    present[position[id]] = true;
+  });
+}
+
+void Table::AppendHeaderTo(std::string& out, const std::vector<int>& order, Style style) const {
   bool first = true;
   for (std::string_view fixed : kFixedColumns) {
-    if (!first) buffer += ',';
+    if (!first) out += ',';
     first = false;
-    buffer.append(fixed.data(), fixed.size());
+    out.append(fixed.data(), fixed.size());
+  }
+  std::string name;
+  for (int id : order) {
+    out += ',';
+    name = columns_[id].name;
+    if (style.bytes && columns_[id].size) name += " (bytes)";
+    AppendCsvField(out, name, style.guard);
+  }
+  out += "\r\n";
+}
+
+void Table::AppendRecord(std::string& out, const std::string_view fixed[3],
+                         const std::vector<std::string_view>& cellOf, const std::vector<int>& order,
+                         Style style) const {
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) out += ',';
+    AppendCsvField(out, fixed[i], style.guard);
   }
   for (int id : order) {
-    buffer += ',';
-    AppendCsvField(buffer, columns_[id].name, guard);
+    out += ',';
+    if (style.bytes && columns_[id].size) {
+      // A number this program wrote: no apostrophe, even before a minus sign.
+      std::int64_t bytes;
+      if (ParseSize(cellOf[id], bytes)) out += std::to_string(bytes);
+    } else {
+      AppendCsvField(out, cellOf[id], style.guard);
+    }
   }
-  buffer += "\r\n";
+  out += "\r\n";
+}
+
+void Table::AppendHeader(std::string& out, Style style) {
+  sealed_ = true;
+  order_ = Order();
+  cellOf_.assign(columns_.size(), {});
+  AppendHeaderTo(out, order_, style);
+}
+
+Table::Row Table::AppendRow(std::string& out, std::string_view file, std::string_view time,
+                            std::string_view text, Style style, ReportError& error) {
+  machine_.clear();
+  const bool ok = reader_.Read(text, *this, error);
+  if (!ok || newColumn_) {
+    ResetFile();
+    return ok ? Row::NewColumn : Row::NotAReport;
+  }
+  for (int id : fileColumns_) cellOf_[id] = fileValues_[slotOf_[id]];
+  const std::string_view fixed[3] = {file, machine_, time};
+  AppendRecord(out, fixed, cellOf_, order_, style);
+  for (int id : fileColumns_) cellOf_[id] = {};
+  ResetFile();
+  return Row::Written;
+}
+
+bool Table::WriteCsv(TextOut& out, bool guard) const {
+  Style style;
+  style.guard = guard;
+  std::string buffer;
+  const std::vector<int> order = Order();
+  AppendHeaderTo(buffer, order, style);
   std::vector<std::string_view> cellOf(columns_.size());
   std::vector<int> filled;
   for (const std::string& row : rows_) {
@@ -246,15 +331,7 @@ bool Table::WriteCsv(TextOut& out, bool guard) const {
       cellOf[id] = cell;
       filled.push_back(id);
     });
-    for (int i = 0; i < 3; ++i) {
-      if (i > 0) buffer += ',';
-      AppendCsvField(buffer, fixed[i], guard);
-    }
-    for (int id : order) {
-      buffer += ',';
-      AppendCsvField(buffer, cellOf[id], guard);
-    }
-    buffer += "\r\n";
+    AppendRecord(buffer, fixed, cellOf, order, style);
     for (int id : filled) cellOf[id] = {};
     filled.clear();
     if (!Flush(out, buffer, false)) return false;
@@ -312,19 +389,24 @@ void LongTable::OnFact(const Fact& fact) {
   ends_.push_back(rows_.size());
 }
 
-bool SizeInBytes(const Fact& fact, std::int64_t& bytes) {
+bool IsSizeFact(const Fact& fact) {
   static const std::string_view kMemory[] = {"Total Physical Memory", "Used Memory", "Free Memory"};
   static const std::string_view kDrive[] = {"Bytes Total", "Bytes Used", "Bytes Free", "Bytes Quota"};
   const auto in = [&](const auto& labels) {
     return std::find(std::begin(labels), std::end(labels), fact.label) != std::end(labels);
   };
-  const bool size = (fact.category == "General" && fact.block == "Memory Information" && in(kMemory)) ||
-                    (fact.category == "Disk" && !fact.key.empty() && in(kDrive));
-  if (!size) return false;
+  return (fact.category == "General" && fact.block == "Memory Information" && in(kMemory)) ||
+         (fact.category == "Disk" && !fact.key.empty() && in(kDrive));
+}
 
+bool SizeInBytes(const Fact& fact, std::int64_t& bytes) {
+  return IsSizeFact(fact) && ParseSize(fact.value, bytes);
+}
+
+bool ParseSize(std::string_view size, std::int64_t& bytes) {
   // "[-]1,234.56 UNIT" as the report's byte sizes print: digits grouped by commas, up to six
   // decimals (it prints two), B, KB, MB, GB, TB or PB, each unit 1024 of the one before.
-  std::string_view text = fact.value;
+  std::string_view text = size;
   const bool negative = !text.empty() && text[0] == '-';
   if (negative) text.remove_prefix(1);
   std::uint64_t mantissa = 0;

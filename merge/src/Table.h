@@ -30,20 +30,46 @@ class Table : private FactSink {
  public:
   enum class Added { Yes, NotAReport, TooWide };
 
-  // Parses one report (UTF-8 text) into a new row: file is the row's File cell, time its
-  // Report Time. Unless Yes, the table is left exactly as it was (no row, no new columns);
-  // NotAReport fills error, TooWide means the table would exceed kMaxColumns.
+  // maxColumns: the fact columns a table may have (the fixed ones counted in).
+  explicit Table(std::size_t maxColumns = kMaxColumns) : maxColumns_(maxColumns) {}
+
+  // Parses one report (UTF-8 text) into a new row kept in memory: file is the row's File cell,
+  // time its Report Time. Unless Yes, the table is left exactly as it was (no row, no new
+  // columns); NotAReport fills error, TooWide means the table would exceed its columns.
   Added AddReport(std::string_view file, std::string_view time, std::string_view text,
                   ReportError& error);
+
+  // The first of two passes over a fleet: the report's new columns join the table as with
+  // AddReport, but no row is kept; machine receives its Machine cell.
+  Added AddColumns(std::string_view text, ReportError& error, std::string& machine);
+
+  // How the cells are written. guard: cells that would begin like a formula get a leading
+  // apostrophe. bytes: a size column holds the size in bytes (empty where its text is not one
+  // size) and its name says so.
+  struct Style {
+    bool guard = true;
+    bool bytes = false;
+  };
+
+  // The second pass: the header, then each report's row as it is read again. Columns are
+  // fixed from the header on. A report that now names a fact no column has (it changed since
+  // the first pass) gives NewColumn and appends nothing; NotAReport fills error.
+  void AppendHeader(std::string& out, Style style);
+  enum class Row { Written, NotAReport, NewColumn };
+  Row AppendRow(std::string& out, std::string_view file, std::string_view time,
+                std::string_view text, Style style, ReportError& error);
 
   std::size_t RowCount() const { return rows_.size(); }
   // Fact column names in output order (the fixed columns not included).
   std::vector<std::string_view> ColumnNames() const;
   // The cell of a row under a fact name; false when the row has no such fact.
   bool Cell(std::size_t row, std::string_view column, std::string_view& value) const;
+  // A kept row's cells in the order of ColumnNames(); present[i] is false where the row lacks
+  // the fact.
+  void RowCells(std::size_t row, std::vector<std::string_view>& cells, std::vector<bool>& present) const;
 
-  // Writes the table as CSV: the header row, then one line per row. guard: cells that would
-  // begin like a formula get a leading apostrophe. Returns false when out refused a write.
+  // Writes the kept rows as CSV: the header row, then one line per row. Returns false when out
+  // refused a write.
   bool WriteCsv(TextOut& out, bool guard) const;
 
  private:
@@ -53,31 +79,45 @@ class Table : private FactSink {
     std::string name;
     int prev = -1, next = -1;  // neighbours in report order
     int drive = -1;            // 0 for A: to 25 for Z: in a drive's columns
+    bool size = false;         // holds a size that SizeInBytes reads
   };
 
-  int FindOrAddColumn(std::string_view name, std::string_view key);
+  bool ReadReport(std::string_view text, ReportError& error, bool& tooWide);
+  int FindOrAddColumn(const Fact& fact);
   void Unlink(int column);
   std::vector<int> Order() const;
   void ResetFile();
+  void AppendHeaderTo(std::string& out, const std::vector<int>& order, Style style) const;
+  // One record: the fixed cells, then cellOf[id] for each column of order.
+  void AppendRecord(std::string& out, const std::string_view fixed[3],
+                    const std::vector<std::string_view>& cellOf, const std::vector<int>& order,
+                    Style style) const;
   // Calls visit(column, value) for every cell of the row; returns the fixed cells.
   template <typename Visit>
   void Cells(const std::string& row, std::string_view fixed[3], Visit visit) const;
 
+  std::size_t maxColumns_;
   std::vector<Column> columns_;
   std::unordered_map<std::string, int> byName_;
   int first_ = -1, last_ = -1;
   // A row: its File, Machine and Report Time cells each ended by NUL (which no report line
-  // holds), then each fact cell as its column number in two bytes and its value ended by NUL.
+  // holds), then each fact cell as its column number in four bytes and its value ended by NUL.
   std::vector<std::string> rows_;
   ReportReader reader_;
+  // Once the header is written: the column order, and no column is added.
+  bool sealed_ = false;
+  std::vector<int> order_;
+  std::vector<std::string_view> cellOf_;
 
   // State of the report being read.
   std::vector<int> slotOf_;           // column -> index into fileValues_, or -1
   std::vector<int> fileColumns_;      // columns met, in order of their first fact
   std::vector<std::string> fileValues_;
+  std::string machine_;               // the first Machine Name value
   int previous_ = -1;                 // column of the previous fact
+  bool newColumn_ = false;            // a fact without a column after the header
+  bool columnsOnly_ = false;          // the first pass: no cell is kept
   std::string lookup_;                // a fact's name, to find its column without allocating
-  int machineColumn_ = -1;
 };
 
 // Appends one CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF, or begins
@@ -110,8 +150,15 @@ class LongTable : private FactSink {
   std::string buffer_;
 };
 
-// The number of bytes a size value of the report stands for ("23.54 GB": round(23.54 * 1024^3)),
-// for the labels that carry sizes; false for every other fact or a value not in that form.
+// Whether the fact carries a size: total, used and free memory; a drive's total, used, free and
+// quota bytes.
+bool IsSizeFact(const Fact& fact);
+
+// The number of bytes a size text of the report stands for ("23.54 GB": round(23.54 * 1024^3));
+// false for a text not in that form.
+bool ParseSize(std::string_view text, std::int64_t& bytes);
+
+// ParseSize of the value of a fact that carries a size; false for every other fact.
 bool SizeInBytes(const Fact& fact, std::int64_t& bytes);
 
 }  // namespace merge

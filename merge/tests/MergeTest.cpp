@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::Fixture;
+using test::Fixtures;
 using test::Replace;
 
 std::vector<std::vector<std::string>> Csv(const std::string& text) {
@@ -41,7 +44,7 @@ TEST(Merge, FolderGivesOneRowPerReportSortedByName) {
   fs::create_directory(dir.Path() / "sub.txt");
   std::string out, err;
   ASSERT_EQ(test::Run({dir.Path().string()}, out, err), 0) << err;
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, "corvale-merge: 4 reports merged, 0 skipped, 0 refused\n");
   const auto records = Csv(out);
   ASSERT_EQ(records.size(), 5u);
   const std::vector<std::string> expected = {"PC-02.TXT", "a-first.txt", "pc-03.txt", "pc-10.txt"};
@@ -248,3 +251,144 @@ TEST(Csv, FieldsAreQuotedExactlyWhereNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The File, Machine pairs of a table, wide or long (one per report).
+std::vector<std::pair<std::string, std::string>> Identities(const std::string& csv) {
+  std::vector<std::pair<std::string, std::string>> ids;
+  const auto records = Csv(csv);
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    std::pair<std::string, std::string> id = {records[r].at(0), records[r].at(1)};
+    if (ids.empty() || ids.back() != id) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+// File is the path in the folder named, after the folder's name when several are named, so
+// two folders of the same machines give distinct keys; -r reads subfolders; --latest keeps each
+// machine's newest report (a tie goes to the later path). Both tables name the same reports and
+// the same Machine.
+TEST(Merge, FileKeysEveryReportAndLatestKeepsEachMachinesNewest) {
+  test::TempDir dir;
+  const fs::path share = dir.Path() / "share";
+  for (const char* folder : {"last", "now/site", "other/last"}) fs::create_directories(share / folder);
+  const std::string good = Fixture("win7.txt");
+  const auto machine = [&good](const std::string& name) {
+    return Replace(good, "Machine Name : VM", "Machine Name : " + name);
+  };
+  const std::pair<const char*, std::string> reports[] = {
+      {"last/pc-1.txt", machine("PC-1")},
+      {"last/pc-2.txt", machine("PC-2")},
+      {"now/pc-1.txt", machine("PC-1")},
+      // A second Machine Name line: the first is the machine, in both tables.
+      {"now/pc-2b.txt", machine("PC-2\r\n\t Machine Name : Other")},
+      // A name that holds the wide cell's " | ".
+      {"now/site/pc-3.txt", machine("PC-3 | B")},
+      {"other/last/pc-9.txt", machine("PC-9")},
+  };
+  const auto now = fs::last_write_time(Fixtures().at(0));
+  for (const auto& [path, text] : reports) {
+    test::WriteAll(share / path, text);
+    // The last/ reports are a day older, but for last/pc-2.txt, as new as now/pc-2b.txt.
+    const bool older = std::string(path).rfind("last/", 0) == 0 && std::string(path) != "last/pc-2.txt";
+    fs::last_write_time(share / path, older ? now - std::chrono::hours(24) : now);
+  }
+  using Ids = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::vector<std::string> args;
+    Ids ids;
+    std::string closing;
+  };
+  const std::string last = (share / "last").string(), nowFolder = (share / "now").string();
+  const Case cases[] = {
+      {{last, nowFolder},
+       {{"last/pc-1.txt", "PC-1"}, {"last/pc-2.txt", "PC-2"}, {"now/pc-1.txt", "PC-1"}, {"now/pc-2b.txt", "PC-2"}},
+       "4 reports merged, 0 skipped, 0 refused"},
+      {{"-r", nowFolder}, {{"pc-1.txt", "PC-1"}, {"pc-2b.txt", "PC-2"}, {"site/pc-3.txt", "PC-3 | B"}},
+       "3 reports merged, 0 skipped, 0 refused"},
+      {{"--latest", last, nowFolder}, {{"now/pc-1.txt", "PC-1"}, {"now/pc-2b.txt", "PC-2"}},
+       "2 reports merged, 0 skipped, 0 refused, 2 older left out"},
+      {{"-r", "--latest", share.string()},
+       {{"now/pc-1.txt", "PC-1"}, {"now/pc-2b.txt", "PC-2"}, {"now/site/pc-3.txt", "PC-3 | B"},
+        {"other/last/pc-9.txt", "PC-9"}},
+       "4 reports merged, 0 skipped, 0 refused, 2 older left out"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    for (bool longTable : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (longTable) args.insert(args.begin(), "--long");
+      std::string out, err;
+      EXPECT_EQ(test::Run(args, out, err), 0) << joined << err;
+      EXPECT_EQ(Identities(out), c.ids) << (longTable ? "--long " : "") << joined;
+      EXPECT_EQ(err, "corvale-merge: " + c.closing + "\n") << joined;
+    }
+  }
+  // Two folders of one name, or two reports named with one file name, would give two rows one
+  // File.
+  std::string out, err;
+  EXPECT_EQ(test::Run({last, (share / "other" / "last").string()}, out, err), 2);
+  EXPECT_NE(err.find("two folders named last: "), std::string::npos) << err;
+  EXPECT_EQ(test::Run({(share / "last" / "pc-1.txt").string(), (share / "now" / "pc-1.txt").string()}, out, err), 2);
+  EXPECT_NE(err.find("two reports named pc-1.txt: "), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+}
+
+// --bytes: every size of the wide table is the long table's Bytes, in a column that says so;
+// a size that is not one stays empty, and a number is never taken for a formula.
+TEST(WideTable, BytesGivesEachSizeAsTheLongTablesBytes) {
+  test::TempDir dir;
+  for (const auto& path : Fixtures()) fs::copy_file(path, dir.Path() / path.filename());
+  std::string odd = Fixture("win7.txt");
+  odd = Replace(odd, "Used Memory: 1.10 GB", "Used Memory: -5 B");
+  odd = Replace(odd, "Bytes Total 251.97 GB", "Bytes Total N/A");
+  test::WriteAll(dir / "zz-odd.txt", odd);
+  std::string wide, longTable, plain, err;
+  ASSERT_EQ(test::Run({"--bytes", dir.Path().string()}, wide, err), 0) << err;
+  ASSERT_EQ(test::Run({"--long", dir.Path().string()}, longTable, err), 0) << err;
+  ASSERT_EQ(test::Run({dir.Path().string()}, plain, err), 0) << err;
+  const auto w = Csv(wide), l = Csv(longTable), p = Csv(plain);
+  ASSERT_EQ(w.size(), p.size());
+  ASSERT_EQ(w.at(0).size(), p.at(0).size());
+  // The rows of the wide table by File.
+  std::map<std::string, std::size_t> rowOf;
+  for (std::size_t r = 1; r < w.size(); ++r) rowOf[w[r][0]] = r;
+  std::size_t sizes = 0;
+  for (std::size_t r = 1; r < l.size(); ++r) {
+    const auto& f = l[r];  // File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes
+    const bool drive = !f[5].empty();
+    const std::string name = f[3] + "/" + (drive ? f[5] : f[4]) + "/" + f[6];
+    const std::size_t column = ColumnOf(w[0], name + " (bytes)");
+    if (f[9].empty() && column == w[0].size()) continue;
+    ++sizes;
+    ASSERT_LT(column, w[0].size()) << name;
+    EXPECT_EQ(w[rowOf.at(f[0])].at(column), f[9]) << f[0] << " " << name;
+    EXPECT_EQ(p[0].at(column), name);
+  }
+  EXPECT_GT(sizes, 6 * Fixtures().size());
+  const std::size_t odd1 = rowOf.at("zz-odd.txt");
+  EXPECT_EQ(w[odd1].at(ColumnOf(w[0], "General/Memory Information/Used Memory (bytes)")), "-5");
+  EXPECT_EQ(w[odd1].at(ColumnOf(w[0], "Disk/C:/Bytes Total (bytes)")), "");
+  // Every other column as without --bytes.
+  for (std::size_t c = 0; c < w[0].size(); ++c) {
+    if (w[0][c] != p[0][c]) continue;
+    for (std::size_t r = 1; r < w.size(); ++r) EXPECT_EQ(w[r][c], p[r][c]) << w[0][c];
+  }
+}
+
+// A value's control characters (a volume label's escape sequence) reach a terminal as \xNN;
+// a tab stays a tab.
+TEST(Diff, ControlCharactersAreShownEscaped) {
+  test::TempDir dir;
+  const std::string a = Fixture("win7.txt");
+  test::WriteAll(dir / "a.txt", a);
+  test::WriteAll(dir / "b.txt", Replace(a, "\t\t Volume Name: \r\n",
+                                        "\t\t Volume Name: \x1b]0;x\x07\x1b[2J\tT\x7f\x01\r\n"));
+  std::string out, err;
+  ASSERT_EQ(test::Run({"--diff", dir / "a.txt", dir / "b.txt"}, out, err), 1) << err;
+  EXPECT_EQ(out, "Disk/C:/Volume Name: \"\" -> \"\\x1b]0;x\\x07\\x1b[2J\tT\\x7f\\x01\"\r\n");
+}

@@ -102,6 +102,24 @@ if(NOT n EQUAL 1)
   message(FATAL_ERROR "long table: no row for C:'s free bytes")
 endif()
 
+# Two folders of the same file names: File keeps them apart; --latest keeps one report of the
+# machine; the last line on standard error counts them.
+foreach(folder last now)
+  file(MAKE_DIRECTORY ${WORK}/${folder})
+  file(COPY_FILE ${FIXTURES}/win7.txt ${WORK}/${folder}/win7.txt)
+endforeach()
+file(TOUCH ${WORK}/now/win7.txt)
+run(0 --long ${WORK}/last ${WORK}/now)
+if(NOT out MATCHES "\nlast/win7.txt,VM," OR NOT out MATCHES "\nnow/win7.txt,VM,"
+   OR NOT err MATCHES "corvale-merge: 2 reports merged, 0 skipped, 0 refused\r?\n$")
+  message(FATAL_ERROR "two folders: ${err}")
+endif()
+run(0 --latest ${WORK}/last ${WORK}/now)
+if(out MATCHES "\nlast/win7.txt," OR NOT out MATCHES "\nnow/win7.txt,VM,"
+   OR NOT err MATCHES "corvale-merge: 1 report merged, 0 skipped, 0 refused, 1 older left out\r?\n$")
+  message(FATAL_ERROR "--latest: ${err}")
+endif()
+
 if(WINDOWS)
   # A device is refused, never read.
   run(2 NUL)

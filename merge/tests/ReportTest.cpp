@@ -143,6 +143,45 @@ TEST(ReportNaming, RepeatsJoinOnlyWithinTheirBlock) {
   }
 }
 
+// No text of a report reaches another fact's cell: a "/" or a backslash inside a block or a
+// label stays apart from the "/" between a name's parts, and only a drive block is named by its
+// drive key.
+TEST(ReportNaming, NoTextOfAReportWritesIntoAnotherFactsCell) {
+  const std::string good = test::Fixture("win7.txt");
+  const auto before = [&good](const std::string& header, const std::string& lines) {
+    return test::Replace(good, header, lines + "\r\n" + header);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<const char*, const char*>> cells;  // column, value
+  };
+  const Case cases[] = {
+      {"a block named C:/Bytes Free", before("-Drive: C:\\", "- C:/Bytes Free :\r\n\t 1.00 PB\r\n"),
+       {{"Disk/C:/Bytes Free", "74.12 GB"}, {"Disk/C:\\/Bytes Free", "1.00 PB"}}},
+      {"a block named Processor/Speed", before("- Windows Network :", "- Processor/Speed :\r\n\t 9 GHz\r\n"),
+       {{"General/Processor/Speed", "2.10GHz"}, {"General/Processor\\/Speed", "9 GHz"}}},
+      {"a block whose backslash comes before a slash",
+       before("- Windows Network :", "- Processor\\/Speed :\r\n\t 8 GHz\r\n\r\n- Processor/Speed :\r\n\t 9 GHz\r\n"),
+       {{"General/Processor\\\\\\/Speed", "8 GHz"}, {"General/Processor\\/Speed", "9 GHz"}}},
+      {"a label with a slash", test::Replace(good, "\t Speed : ", "\t Max/Speed : 9 GHz\r\n\t Speed : "),
+       {{"General/Processor/Speed", "2.10GHz"}, {"General/Processor/Max\\/Speed", "9 GHz"}}},
+      {"a plain block named like a drive", before("-Drive: C:\\", "- C: :\r\n\t Hijacked\r\n"),
+       {{"Disk/C:", "Fixed Disk"}, {"Disk/\\C:", "Hijacked"}}},
+  };
+  for (const Case& c : cases) {
+    merge::Table table;
+    merge::ReportError error;
+    ASSERT_EQ(table.AddReport("pc.txt", "2026-12-17T10:22:00Z", c.text, error), merge::Table::Added::Yes)
+        << c.name << ": line " << error.line << ": " << error.message;
+    for (const auto& [column, value] : c.cells) {
+      std::string_view cell;
+      EXPECT_TRUE(table.Cell(0, column, cell)) << c.name << ": no column " << column;
+      EXPECT_EQ(cell, value) << c.name << ": " << column;
+    }
+  }
+}
+
 // Line number (from 1) of the first occurrence of needle in text.
 std::size_t LineOf(const std::string& text, const std::string& needle) {
   const std::size_t at = text.find(needle);
@@ -246,7 +285,7 @@ TEST(ReportErrors, MalformedInputsAreRefusedAtTheLineWhereReadingFailed) {
       {"drive line with more than its type", Replace(good, "-Drive: Z:\\ (Fixed Disk)", "-Drive: Z:\\ Fixed"),
        LineOf(good, "-Drive: Z:"), "not a drive type"},
       {"27 drive blocks", drives27, LineOf(good, "[Miscellaneous Information]") + 24 - 1,
-       "more than 26 drive blocks: not a Corvale report"},
+       "more than 26 drive blocks: more than a report may hold"},
       {"block twice", Replace(good, "- Video BIOS :", "- System BIOS : "), LineOf(good, "- Video BIOS :"),
        "block BIOS/System BIOS comes twice"},
       {"cell of 32,768 characters", flags(1, 'x'), LineOf(good, "\t Volume Flags:") + 3,

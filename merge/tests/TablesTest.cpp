@@ -13,11 +13,14 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// windows.h names the GDI call TextOutA this way, which would rename merge::TextOut here alone.
+#undef TextOut
 #else
 #include <sys/stat.h>
 #include <sys/time.h>
 #endif
 
+#include "Codepage.h"
 #include "Files.h"
 #include "Inputs.h"
 #include "Table.h"
@@ -244,21 +247,50 @@ TEST(LongTable, SizesInBytesAsFarAsTheReportsRoundingAllows) {
   }
 }
 
-TEST(WideTable, MoreColumnsThanASpreadsheetHoldsIsNotWritten) {
-  test::TempDir dir;
-  std::string lines;
-  for (int i = 0; i < 16400; ++i) lines += "\t Extra " + std::to_string(i) + " : x\r\n";
-  test::WriteAll(dir / "a.txt", Fixture("win7.txt"));
-  test::WriteAll(dir / "b.txt", Replace(Fixture("win7.txt"), "\t Revision", lines + "\t Revision"));
-  test::WriteAll(dir / "fleet.csv", "yesterday\r\n");
-  std::string out, err;
-  EXPECT_EQ(test::Run({"-o", dir / "fleet.csv", dir.Path().string()}, out, err), 2);
-  EXPECT_NE(err.find("b.txt the table would have more than 16,384 columns"), std::string::npos) << err;
-  EXPECT_NE(err.find("--long"), std::string::npos) << err;
-  EXPECT_EQ(test::ReadAll(dir / "fleet.csv"), "yesterday\r\n");
-  // The long table takes it.
-  EXPECT_EQ(test::Run({"--long", dir.Path().string()}, out, err), 0) << err;
-  EXPECT_NE(out.find(",General,Processor,\"\",Extra 16399,1,x,\r\n"), std::string::npos);
+// The column bound refuses the report that crosses it, in the table's order, and the table is
+// written for all the others; the long table takes them all.
+TEST(WideTable, AReportWhoseColumnsPassTheBoundIsRefusedAlone) {
+  const auto extra = [](int from, int count) {
+    std::string lines;
+    for (int i = from; i < from + count; ++i) lines += "\t Extra " + std::to_string(i) + " : x\r\n";
+    return Replace(Fixture("win7.txt"), "\t Revision", lines + "\t Revision");
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> reports;  // in name order
+    std::string refused;
+    std::size_t rows;
+  };
+  std::vector<std::pair<std::string, std::string>> tenOf1700;
+  for (int r = 0; r < 10; ++r) tenOf1700.push_back({"r" + std::to_string(r) + ".txt", extra(1700 * r, 1700)});
+  tenOf1700.push_back({"z.txt", Fixture("win7.txt")});
+  const Case cases[] = {
+      {"one report of 16,400 labels", {{"a.txt", Fixture("win7.txt")}, {"b.txt", extra(0, 16400)},
+                                       {"c.txt", Fixture("win10-pc042.txt")}}, "b.txt", 2},
+      {"ten reports of 1,700 labels", tenOf1700, "r9.txt", 10},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    fs::create_directory(dir.Path() / "in");
+    for (const auto& [name, text] : c.reports) test::WriteAll(dir.Path() / "in" / name, text);
+    std::string out, err;
+    EXPECT_EQ(test::Run({"-o", dir / "fleet.csv", (dir.Path() / "in").string()}, out, err), 1) << c.name;
+    EXPECT_NE(err.find(c.refused + ": its new columns would take the table past 16,384 columns"),
+              std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(err.find("(--long writes one row per fact instead); refused\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("corvale-merge: " + std::to_string(c.rows) + " reports merged, 0 skipped, 1 refused\n"),
+              std::string::npos) << c.name << ": " << err;
+    const auto records = Csv(test::ReadAll(dir / "fleet.csv"));
+    ASSERT_EQ(records.size(), c.rows + 1) << c.name;
+    EXPECT_LE(records[0].size(), 16384u) << c.name;
+    for (const auto& record : records) {
+      EXPECT_EQ(record.size(), records[0].size()) << c.name;
+      EXPECT_NE(record[0], c.refused) << c.name;
+    }
+    // The long table takes them all.
+    EXPECT_EQ(test::Run({"--long", (dir.Path() / "in").string()}, out, err), 0) << c.name << ": " << err;
+    EXPECT_NE(out.find("\r\n" + c.refused + ",VM,"), std::string::npos) << c.name;
+  }
 }
 
 // Every hostile input a shared report folder can hold, beside a good report, each with the exit
@@ -274,13 +306,22 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
   std::string drives27 = Replace(good, "-Drive: Z:\\", drives + "-Drive: Z:\\");
   drives27.insert(drives27.find("\r\n[Miscellaneous") - 69, "-Drive: B:\\\r\n");
   const std::size_t misc = LineOf(good, "[Miscellaneous");
+  // Blocks of many facts before the processor's: a block's name is in every fact's name.
+  const std::size_t processor = LineOf(good, "- Processor :");
+  const auto block = [&good](const std::string& name, int facts) {
+    std::string lines = "- " + name + " :\r\n";
+    for (int i = 0; i < facts; ++i) lines += "\t L" + std::to_string(i) + " : x\r\n";
+    return Replace(good, "- Processor :", lines + "\r\n- Processor :");
+  };
 
   struct Case {
     const char* name;
     std::function<std::vector<std::string>(const test::TempDir&)> setup;  // the paths to merge
     int exit;
-    std::string message;  // part of standard error; empty: nothing on it
+    std::string message;  // part of standard error; empty: nothing but the closing line
     bool replaced;        // whether yesterday's table gave way to a new one
+    std::string closing;  // the closing line's counts: merged, skipped, refused; empty: no
+                          // report was read
   };
   const auto beside = [&](std::string text) {
     return [&good, text](const test::TempDir& d) {
@@ -291,21 +332,35 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
     };
   };
   const std::vector<Case> cases = {
-      {"formula cells", beside(HostileReport()), 0, "", true},
+      {"formula cells", beside(HostileReport()), 0, "", true, "2 reports merged, 0 skipped, 0 refused"},
       {"drive letter twice", beside(Replace(good, "-Drive: Z:\\", "-Drive: C:\\")), 1,
        "b.txt: line " + std::to_string(LineOf(good, "-Drive: Z:")) + ": drive C: comes twice: not a Corvale report; skipped",
-       true},
+       true, "1 report merged, 1 skipped, 0 refused"},
       {"drive letter outside A to Z", beside(Replace(good, "-Drive: Z:\\", "-Drive: 9:\\")), 1,
        "b.txt: line " + std::to_string(LineOf(good, "-Drive: Z:")) + ": drive letter outside A to Z: not a Corvale report; skipped",
-       true},
+       true, "1 report merged, 1 skipped, 0 refused"},
       {"27 drive blocks", beside(drives27), 1,
-       "b.txt: line " + std::to_string(misc + 24 - 1) + ": more than 26 drive blocks: not a Corvale report; skipped", true},
+       "b.txt: line " + std::to_string(misc + 24 - 1) + ": more than 26 drive blocks: more than a report may hold; refused",
+       true, "1 report merged, 0 skipped, 1 refused"},
       {"a cell of 40,000 characters", beside(Replace(good, "\t Volume Flags:\r\n", "\t Volume Flags:\r\n" + forty)), 1,
        "b.txt: line " + std::to_string(LineOf(good, "\t Volume Flags:") + 4) +
-           ": the cell Disk/C:/Volume Flags would hold more than 32,767 characters: not a Corvale report; skipped",
-       true},
+           ": the cell Disk/C:/Volume Flags would hold more than 32,767 characters: more than a report may hold; refused",
+       true, "1 report merged, 0 skipped, 1 refused"},
+      {"a 1 MiB report: a block name of 16,000 characters in 80,000 facts",
+       beside(block(std::string(16000, 'B'), 80000)), 1,
+       "b.txt: line " + std::to_string(processor) + ": a block name longer than 1,024 bytes: more than a "
+       "report may hold; refused", true, "1 report merged, 0 skipped, 1 refused"},
+      {"names of 1,000 characters in 2,100 facts", beside(block(std::string(1000, 'N'), 2100)), 1,
+       ": names of more than 2 MiB in all: more than a report may hold; refused", true,
+       "1 report merged, 0 skipped, 1 refused"},
+      {"33,000 facts", beside(block("Many", 33000)), 1,
+       ": more than 32,768 facts: more than a report may hold; refused", true,
+       "1 report merged, 0 skipped, 1 refused"},
+      {"a report larger than 4 MiB", beside(good + std::string(5 << 20, ' ')), 1,
+       "b.txt: larger than 4 MiB: not a Corvale report; refused", true, "1 report merged, 0 skipped, 1 refused"},
       {"cut-short file", beside(good.substr(0, good.size() - 100)), 1,
-       "b.txt: line " + std::to_string(std::count(good.begin(), good.end() - 100, '\n') + 1) + ": ", true},
+       "b.txt: line " + std::to_string(std::count(good.begin(), good.end() - 100, '\n') + 1) + ": ", true,
+       "1 report merged, 1 skipped, 0 refused"},
       {"missing path",
        [](const test::TempDir& d) { return std::vector<std::string>{d / "no-such-share"}; }, 2,
 #ifdef _WIN32
@@ -313,33 +368,33 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
 #else
        std::string("no-such-share: ") + std::strerror(ENOENT) + "; skipped",
 #endif
-       false},
+       false, "0 reports merged, 1 skipped, 0 refused"},
       {"empty folder",
        [](const test::TempDir& d) {
          fs::create_directory(d.Path() / "empty");
          test::WriteAll(d.Path() / "empty" / "notes.csv", "not a report");
          return std::vector<std::string>{d / "empty"};
        },
-       2, "empty: no *.txt report in this folder; skipped", false},
+       2, "empty: no *.txt report in this folder; skipped", false, "0 reports merged, 0 skipped, 0 refused"},
       {"nothing but a bad report", [](const test::TempDir& d) {
          test::WriteAll(d / "junk.txt", "junk\r\n");
          return std::vector<std::string>{d / "junk.txt"};
        },
-       2, "no report merged; ", false},
+       2, "no report merged; ", false, "0 reports merged, 1 skipped, 0 refused"},
 #ifndef _WIN32
       {"FIFO", [](const test::TempDir& d) {
          // Opened for reading, a FIFO waits for a writer that never comes.
          EXPECT_EQ(mkfifo((d / "pipe.txt").c_str(), 0600), 0);
          return std::vector<std::string>{d / "pipe.txt"};
        },
-       2, "pipe.txt: a FIFO, not a plain file; skipped", false},
+       2, "pipe.txt: a FIFO, not a plain file; skipped", false, "0 reports merged, 1 skipped, 0 refused"},
       {"FIFO in a folder", [&good](const test::TempDir& d) {
          fs::create_directory(d.Path() / "in");
          test::WriteAll(d.Path() / "in" / "a.txt", good);
          EXPECT_EQ(mkfifo((d.Path() / "in" / "pipe.txt").c_str(), 0600), 0);
          return std::vector<std::string>{(d.Path() / "in").string()};
        },
-       1, "pipe.txt: a FIFO, not a plain file; skipped", true},
+       1, "pipe.txt: a FIFO, not a plain file; skipped", true, "1 report merged, 1 skipped, 0 refused"},
 #endif
       {"output that cannot be written", [&good](const test::TempDir& d) {
          test::WriteAll(d / "a.txt", good);
@@ -347,7 +402,7 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
          fs::create_directory(d.Path() / "fleet.csv");
          return std::vector<std::string>{d / "a.txt"};
        },
-       2, "fleet.csv: not written: ", false},
+       2, "fleet.csv: not written: ", false, ""},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -357,10 +412,15 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
     args.insert(args.end(), paths.begin(), paths.end());
     std::string out, err;
     EXPECT_EQ(test::Run(args, out, err), c.exit) << c.name << ": " << err;
+    const std::string closing = c.closing.empty() ? "" : "corvale-merge: " + c.closing + "\n";
+    if (c.closing.empty()) {
+      EXPECT_EQ(err.find(" merged, "), std::string::npos) << c.name << ": " << err;
+    }
     if (c.message.empty()) {
-      EXPECT_EQ(err, "") << c.name;
+      EXPECT_EQ(err, closing) << c.name;
     } else {
       EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+      EXPECT_EQ(err.substr(err.size() - std::min(err.size(), closing.size())), closing) << c.name;
     }
     EXPECT_EQ(out, "") << c.name;
     if (fs::is_directory(dir.Path() / "fleet.csv")) continue;
@@ -399,32 +459,42 @@ TEST(Output, TargetHeldOpenElsewhereIsLeftAsItWas) {
 }
 #endif
 
-// A folder is read in batches of the next names: whatever the batch, every *.txt file comes
-// once, in name order, and nothing else does.
-TEST(Inputs, FoldersGiveTheirReportsInNameOrderInAnyBatchSize) {
+// A folder gives every *.txt file once, in path order (part by part: the folder "m" before
+// "m.txt"), and nothing else; -r adds its subfolders' reports but never follows a link to a
+// folder.
+TEST(Inputs, FoldersGiveTheirReportsInPathOrder) {
   test::TempDir dir;
-  fs::create_directory(dir.Path() / "a");
-  fs::create_directory(dir.Path() / "a" / "sub.txt");
+  const fs::path a = dir.Path() / "a";
+  for (const char* sub : {"sub.txt", "m", "site", "site/deeper"}) fs::create_directories(a / sub);
   fs::create_directory(dir.Path() / "empty");
-  for (const char* name : {"pc-10.txt", "PC-02.TXT", "pc-03.txt", "a.Txt", "notes.csv", "z.txt", "m.txt", "txt"}) {
-    test::WriteAll(dir.Path() / "a" / name, "x");
+  for (const char* name : {"pc-10.txt", "PC-02.TXT", "pc-03.txt", "a.Txt", "notes.csv", "z.txt", "m.txt",
+                           "txt", "m/x.txt", "sub.txt/y.txt", "site/b.txt", "site/deeper/c.txt"}) {
+    test::WriteAll(a / name, "x");
   }
   test::WriteAll(dir / "one.txt", "x");
+#ifndef _WIN32
+  fs::create_directory_symlink(a / "site", a / "link");
+#endif
   const std::vector<std::string> named = {dir / "a", dir / "empty", dir / "one.txt", dir / "a"};
-  const std::vector<std::string> folder = {"PC-02.TXT", "a.Txt", "m.txt", "pc-03.txt", "pc-10.txt", "z.txt"};
-  std::vector<std::string> expected = folder;
-  expected.push_back("one.txt");
-  expected.insert(expected.end(), folder.begin(), folder.end());
-  for (std::size_t batch : {1, 2, 3, 5, 6, 8192}) {
+  struct Case { bool recursive; std::vector<std::string> folder; };
+  const Case cases[] = {
+      {false, {"PC-02.TXT", "a.Txt", "m.txt", "pc-03.txt", "pc-10.txt", "z.txt"}},
+      {true, {"PC-02.TXT", "a.Txt", "m/x.txt", "m.txt", "pc-03.txt", "pc-10.txt", "site/b.txt",
+              "site/deeper/c.txt", "sub.txt/y.txt", "z.txt"}},
+  };
+  for (const Case& c : cases) {
     std::FILE* err = std::tmpfile();
-    merge::InputWalker walker(named, err, batch);
+    const merge::InputList inputs(named, c.recursive, false, err);
     std::vector<std::string> got;
-    while (walker.Next()) {
-      got.push_back(walker.FileName());
-      EXPECT_TRUE(fs::is_regular_file(fs::path(walker.NativePath()))) << walker.Shown();
+    for (std::size_t i = 0; i < inputs.Size(); ++i) {
+      got.push_back(inputs.File(i));
+      EXPECT_TRUE(fs::is_regular_file(fs::path(inputs.NativePath(i)))) << inputs.Shown(i);
     }
-    EXPECT_EQ(got, expected) << "batch " << batch;
-    EXPECT_TRUE(walker.SomeSkipped()) << "batch " << batch;
+    std::vector<std::string> expected = c.folder;
+    expected.push_back("one.txt");
+    expected.insert(expected.end(), c.folder.begin(), c.folder.end());
+    EXPECT_EQ(got, expected) << "recursive " << c.recursive;
+    EXPECT_TRUE(inputs.SomeSkipped());
     std::fclose(err);
   }
 }
@@ -444,7 +514,7 @@ TEST(Merge, ExitCodesHelpAndVersion) {
   EXPECT_NE(err.find("no *.txt report"), std::string::npos) << err;
   EXPECT_EQ(Csv(out).size(), 2u);
   EXPECT_EQ(test::Run({dir / "a.txt"}, out, err), 0);
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, "corvale-merge: 1 report merged, 0 skipped, 0 refused\n");
   // The long table, written as it goes, still leaves yesterday's file when nothing is merged.
   test::WriteAll(dir / "facts.csv", "yesterday\r\n");
   test::WriteAll(dir / "junk.txt", "junk\r\n");
@@ -456,3 +526,50 @@ TEST(Merge, ExitCodesHelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wide table of the fixtures in one pass, every row kept in memory.
+std::string OnePassTable() {
+  merge::Table table;
+  for (const auto& path : test::Fixtures()) {
+    std::string raw, text, why;
+    std::int64_t mtime = 0;
+    bool tooLarge = false;
+    EXPECT_TRUE(merge::ReadRegularFile(path.c_str(), merge::kMaxReportBytes, raw, mtime, why, tooLarge)) << why;
+    merge::ConvertToUtf8(raw, merge::Codepage::Windows1252, text);
+    merge::ReportError error;
+    EXPECT_EQ(table.AddReport(merge::NameOf(path.filename()), merge::FormatUtc(mtime), text, error),
+              merge::Table::Added::Yes) << path;
+  }
+  test::StringOut out;
+  EXPECT_TRUE(table.WriteCsv(out, true));
+  return out.text;
+}
+
+}  // namespace
+
+// The command makes the wide table in two passes (columns, then rows): the table is the same
+// as one made with every row in memory. A report that names a fact the first pass did not see
+// (it changed between the passes) gives no row.
+TEST(WideTable, TwoPassesGiveTheTableOfOne) {
+  std::string out, err;
+  ASSERT_EQ(test::Run({MERGE_FIXTURES}, out, err), 0) << err;
+  EXPECT_EQ(out, OnePassTable());
+
+  merge::Table table;
+  merge::ReportError error;
+  std::string machine;
+  const std::string good = Fixture("win7.txt");
+  ASSERT_EQ(table.AddColumns(good, error, machine), merge::Table::Added::Yes);
+  EXPECT_EQ(machine, "VM");
+  std::string rows;
+  table.AppendHeader(rows, {});
+  const std::size_t header = rows.size();
+  const std::string changed = Replace(good, "\t Revision", "\t New : 1\r\n\t Revision");
+  EXPECT_EQ(table.AppendRow(rows, "a.txt", "2026-12-17T10:22:00Z", changed, {}, error),
+            merge::Table::Row::NewColumn);
+  EXPECT_EQ(rows.size(), header);
+  EXPECT_EQ(table.AppendRow(rows, "a.txt", "2026-12-17T10:22:00Z", good, {}, error), merge::Table::Row::Written);
+  EXPECT_EQ(Csv(rows).size(), 2u);
+}

@@ -20,25 +20,29 @@ import time
 DAY = 86400
 UNITS = ['B', 'KB', 'MB', 'GB', 'TB', 'PB']
 
-# The fleet: file, machine, OS version line, C: and H: sizes as (total, free) or None for a
-# drive whose sizes could not be read, and the report's age. C: 9.96 % and 10.04 % free sit on
-# either side of the limit; WS-04's H: is nearly full but only C: counts; WS-05 has a report
-# from before its upgrade beside its recent one, and only the newest counts; a trailing blank
-# in an OS version must survive the load.
+# The fleet, in two folders as a share of last month's reports beside today's gives it: folder,
+# file, machine, OS version line, C: and H: sizes as (total, free) or None for a drive whose
+# sizes could not be read, and the report's age. C: 9.96 % and 10.04 % free sit on either side of
+# the limit; WS-04's H: is nearly full but only C: counts; WS-05 and WS-01 have a report from
+# before an upgrade, under the same file name in last/, and only the newest counts; a trailing
+# blank in an OS version and a letter beyond ASCII must survive the load.
 FLEET = [
-    ('ws-01.txt', 'WS-01', 'Windows 6.1 (Build 7601) Service Pack 1',
+    ('now', 'ws-01.txt', 'WS-01', 'Windows 6.1 (Build 7601) Service Pack 1',
      ('100.00 GB', '5.00 GB'), ('251.97 GB', '74.11 GB'), 3600),
-    ('ws-02.txt', 'WS-02', 'Windows 10.0 (Build 19045) ',
+    ('now', 'ws-02.txt', 'WS-02', 'Windows 10.0 (Build 19045) ',
      ('250.00 GB', '24.90 GB'), ('251.97 GB', '74.11 GB'), 2 * DAY),
-    ('ws-03.txt', 'WS-03', 'Windows 10.0 (Build 19045) ',
+    ('now', 'ws-03.txt', 'WS-03', 'Windows 10.0 (Build 19045) Pr\u00fcfung',
      ('250.00 GB', '25.10 GB'), ('251.97 GB', '74.11 GB'), 8 * DAY),
-    ('ws-04.txt', 'WS-04', 'Windows XP 5.1 (Build 2600) Service Pack 3',
+    ('now', 'ws-04.txt', 'WS-04', 'Windows XP 5.1 (Build 2600) Service Pack 3',
      ('1.50 TB', '600.00 GB'), ('2.00 TB', '20.00 GB'), 30 * DAY),
-    ('ws-05.txt', 'WS-05', 'Windows 6.1 (Build 7601) Service Pack 1',
+    ('now', 'ws-05.txt', 'WS-05', 'Windows 6.1 (Build 7601) Service Pack 1',
      None, ('251.97 GB', '74.11 GB'), 6 * DAY),
-    ('ws-05-november.txt', 'WS-05', 'Windows XP 5.1 (Build 2600) Service Pack 3',
+    ('last', 'ws-05.txt', 'WS-05', 'Windows XP 5.1 (Build 2600) Service Pack 3',
      ('100.00 GB', '1.00 GB'), ('251.97 GB', '74.11 GB'), 40 * DAY),
+    ('last', 'ws-01.txt', 'WS-01', 'Windows XP 5.1 (Build 2600) Service Pack 3',
+     ('100.00 GB', '50.00 GB'), ('251.97 GB', '74.11 GB'), 35 * DAY),
 ]
+KEY = ('File', 'Category', 'Block', 'Key', 'Label', 'Seq')
 
 failures = []
 
@@ -192,14 +196,15 @@ def answer(question, rows):
 def main():
     dialect, program, readme, template_path, work = sys.argv[1:6]
     shutil.rmtree(work, ignore_errors=True)
-    reports = os.path.join(work, 'reports')
-    os.makedirs(reports)
+    folders = [os.path.join(work, folder) for folder in ('last', 'now')]
+    for folder in folders:
+        os.makedirs(folder)
     with open(template_path, encoding='cp1252', newline='') as f:
         template = f.read()
     now = time.time()
     paths = []
-    for name, machine, os_line, c_sizes, h_sizes, age in FLEET:
-        path = os.path.join(reports, name)
+    for folder, name, machine, os_line, c_sizes, h_sizes, age in FLEET:
+        path = os.path.join(work, folder, name)
         with open(path, 'w', encoding='cp1252', newline='') as f:
             f.write(make_report(template, machine, os_line, c_sizes, h_sizes))
         os.utime(path, (now - age, now - age))
@@ -207,13 +212,17 @@ def main():
     expected = expected_answers(paths)
     # Each question must be able to go either way here.
     for question in ('low C:', 'stale'):
-        if not expected[question] or len(expected[question]) == len({f[1] for f in FLEET}):
+        if not expected[question] or len(expected[question]) == len({f[2] for f in FLEET}):
             sys.exit('FAIL the fleet does not split on "%s": %s' % (question, expected[question]))
 
-    run([program, '--long', '-o', os.path.join(work, 'facts.csv'), reports], 'corvale-merge --long')
+    run([program, '--long', '-o', os.path.join(work, 'facts.csv'), *folders], 'corvale-merge --long')
     with open(os.path.join(work, 'facts.csv'), encoding='utf-8', newline='') as f:
         rows = list(csv.reader(f))
     header, rows = rows[0], rows[1:]
+    # The row key tells every row apart, the same file name in two folders included.
+    keys = {tuple(r[header.index(k)] for k in KEY) for r in rows}
+    if len(keys) != len(rows):
+        fail('%d rows but %d distinct keys' % (len(rows), len(keys)))
     bytes_column = header.index('Bytes')
     sizes = [int(r[bytes_column]) for r in rows if r[bytes_column] != '']
     if not sizes or len(sizes) == len(rows):
@@ -238,6 +247,15 @@ def main():
         counts = ask('SELECT count(*) FROM facts;')
         if int(counts) != len(rows):
             fail('SQLite holds %s rows, the table %d' % (counts.strip(), len(rows)))
+        # The same file again, into a table whose primary key is the row key: a duplicate fails.
+        ask('CREATE TABLE keyed ("File" text, "Machine" text, "Report Time" text, "Category" text,'
+            ' "Block" text, "Key" text, "Label" text, "Seq" integer, "Value" text, "Bytes" integer,'
+            ' PRIMARY KEY (%s));\n.import --csv --skip 1 facts.csv keyed\n'
+            % ', '.join('"%s"' % k for k in KEY))
+        counts = ask('SELECT count(*) FROM keyed;')
+        if int(counts) != len(rows):
+            fail('SQLite with the row key as primary key holds %s rows, the table %d'
+                 % (counts.strip(), len(rows)))
     else:
         with open(sys.argv[6]) as f:
             env.update(l.rstrip('\n').split('=', 1) for l in f if '=' in l)
@@ -247,8 +265,12 @@ def main():
         if len(setup) != 1 or len(load) != 1:
             sys.exit('FAIL README: expected one createdb line and one block with \\copy')
         run(['bash', '-c', setup[0]], 'README: ' + setup[0], cwd=work, env=env)
+        if 'PRIMARY KEY ("File", "Category", "Block", "Key", "Label", "Seq")' not in load[0]:
+            fail('README: the table has no primary key on the row key')
+        # A client whose encoding is not UTF-8 (a Windows console's): the file is still UTF-8.
         run(['psql', '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-d', 'fleet'], 'README: \\copy',
-            cwd=work, env=env, stdin_text=load[0])
+            cwd=work, env=dict(env, PGCLIENTENCODING='LATIN1'), stdin_text=load[0])
+        env['PGCLIENTENCODING'] = 'UTF8'
 
         def ask(sql):
             return run(['psql', '-X', '-q', '-v', 'ON_ERROR_STOP=1', '--csv', '-t', '-d', 'fleet'],
