@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "Report.h"
+#include "Sections.h"
 #include "resource.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
@@ -17,8 +18,12 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     AppInstance = hInstance;
     LoadAppStrings();
 
-    if (pszText[0] != '\0')
+    if (pszText[0] != '\0') {
+        // The drives are asked first: their answers come while the other categories are
+        // gathered, and Disk then writes them in its turn.
+        StartDriveCalls();
         return SaveInformation(pszText) ? 0 : 1;
+    }
 
     DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);
     return 0;
