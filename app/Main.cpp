@@ -22,6 +22,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         // The drives are asked first: their answers come while the other categories are
         // gathered, and Disk then writes them in its turn.
         StartDriveCalls();
+        // The screen metric that Miscellaneous reads, asked now: under Wine the first one
+        // starts the display driver, tens of milliseconds of the start-up, which then pass
+        // while the drives answer instead of after them. On Windows it costs nothing.
+        GetSystemMetrics(SM_CXSCREEN);
         return SaveInformation(pszText) ? 0 : 1;
     }
 
