@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "Report.h"
-#include "Sections.h"
 #include "resource.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
@@ -19,12 +18,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     LoadAppStrings();
 
     if (pszText[0] != '\0') {
-        // The drives are asked first: their answers come while the other categories are
-        // gathered, and Disk then writes them in its turn.
-        StartDriveCalls();
+        // The drives and the host lookups are asked first: their answers come while the
+        // other categories are gathered, and Disk and Socket write them in their turn.
+        StartReportEarly();
         // The screen metric that Miscellaneous reads, asked now: under Wine the first one
         // starts the display driver, tens of milliseconds of the start-up, which then pass
-        // while the drives answer instead of after them. On Windows it costs nothing.
+        // while the drives and the lookups answer instead of after them. On Windows it costs
+        // nothing.
         GetSystemMetrics(SM_CXSCREEN);
         return SaveInformation(pszText) ? 0 : 1;
     }
