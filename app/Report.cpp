@@ -1,6 +1,7 @@
 // The report driver: categories and the report file.
 #include "Report.h"
 #include "Sections.h"
+#include "Vextal_BackgroundCall.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
 #include "Vextal_String.h"
@@ -30,6 +31,55 @@ static_assert(sizeof(CategorySections) / sizeof(CategorySections[0]) + 1 ==
 static const char SEPARATOR_LINE[] =
     "---------------------------------------------------------------------";
 
+// A section run ahead of its turn on a thread of its own, its lines kept until its turn.
+struct EarlySection {
+    SectionRoutine pfnSection;
+    LineCapture capture;
+};
+
+static void RunSectionCaptured(void* pRecord)
+{
+    EarlySection* pEarly = (EarlySection*)pRecord;
+    BeginLineCapture(&pEarly->capture);
+    pEarly->pfnSection(TRUE, NULL);
+    EndLineCapture(&pEarly->capture);
+}
+
+// The section started by StartReportEarly, until its turn takes it.
+static BackgroundCall* EarlySocket;
+
+void StartReportEarly()
+{
+    StartDriveCalls();
+    // Socket waits on the system's host lookups: they answer while General and BIOS are
+    // gathered. Its lines come out in its turn as if it ran then.
+    EarlySocket = CreateBackgroundCall(RunSectionCaptured, sizeof(EarlySection));
+    if (EarlySocket == NULL)
+        return;
+    ((EarlySection*)BackgroundCallRecord(EarlySocket))->pfnSection = WriteSocketInfo;
+    StartBackgroundCall(EarlySocket);
+}
+
+// Writes the lines of pfnSection when it ran ahead; false when it has to run now.
+static bool WriteEarlySection(SectionRoutine pfnSection, BYTE toFile, HWND hList)
+{
+    if (!toFile || EarlySocket == NULL ||
+        ((EarlySection*)BackgroundCallRecord(EarlySocket))->pfnSection != pfnSection)
+        return false;
+    BackgroundCall* pCall = EarlySocket;
+    EarlySocket = NULL;
+    // As long as the section would have taken in its turn: it has no bound of its own.
+    WaitForBackgroundCalls(&pCall, 1, INFINITE);
+    bool bWritten = false;
+    if (BackgroundCallAnswered(pCall)) {
+        EarlySection* pEarly = (EarlySection*)BackgroundCallRecord(pCall);
+        bWritten = WriteCapturedLines(&pEarly->capture, hList, toFile);
+        FreeLineCapture(&pEarly->capture);
+    }
+    ReleaseBackgroundCall(pCall);
+    return bWritten;
+}
+
 void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName)
 {
     FormatText(pszBuf, iMaxSz, "[%s Information]", pszName);
@@ -52,7 +102,8 @@ BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName)
         for (SectionRoutine pfnSection : CategorySections[i].pfnSections) {
             if (pfnSection == NULL)
                 break;
-            pfnSection(toFile, hList);
+            if (!WriteEarlySection(pfnSection, toFile, hList))
+                pfnSection(toFile, hList);
             WriteInfoLine(hList, "", toFile);
         }
         break;

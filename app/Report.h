@@ -15,6 +15,11 @@ extern const char* const InfoCategories[];
 // A category's header line in the report file: "[General Information]".
 void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName);
 
+// Report mode, as it begins: starts every drive's calls and runs Socket on a thread of its
+// own, so that their answers come while the categories before them are gathered. The next
+// whole report to a file writes them in their turn, the same lines in the same order.
+void StartReportEarly();
+
 // Writes one category: into the report file with its header, or into the emptied list box.
 // A name that matches no category runs no section.
 BOOL ShowInformation(BYTE toFile, HWND hList, const char* pszName);

@@ -177,8 +177,8 @@ static void PrepareDrive(DriveAnswers* a, char cLetter, const DiskCalls& calls)
     a->calls = calls;
 }
 
-BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls,
-                        BackgroundCall** ppStillOut)
+void StartDriveCallsWith(const DiskCalls& calls, BackgroundCall** ppStillOut,
+                         DriveCallsStarted* pStarted)
 {
     // A letter that the system does not list as a drive has no root folder, so it is not
     // asked: under Wine each type call asks the mount manager, about half a millisecond a
@@ -186,49 +186,67 @@ BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls,
     DWORD dwLetters = calls.pfnGetLogicalDrives();
     if (dwLetters == 0)
         dwLetters = ALL_DRIVE_LETTERS;
+    pStarted->dwLetters = dwLetters;
 
     // A call kept from an earlier run is let go once it has answered, and its drive is asked
     // afresh; one still out keeps its thread, and no second one is started behind it.
-    bool bStillOut[26] = {};
-    for (int i = 0; ppStillOut != NULL && i < 26; i++) {
-        if (ppStillOut[i] == NULL)
+    for (int i = 0; i < 26; i++) {
+        pStarted->bStillOut[i] = false;
+        if (ppStillOut == NULL || ppStillOut[i] == NULL)
             continue;
         if (BackgroundCallAnswered(ppStillOut[i])) {
             ReleaseBackgroundCall(ppStillOut[i]);
             ppStillOut[i] = NULL;
         } else {
-            bStillOut[i] = true;
+            pStarted->bStillOut[i] = true;
         }
     }
 
     // Every drive is asked at once, each on a thread of its own, and all are waited for
     // together: a volume on a server that has gone away holds its calls for the network's
     // timeout, tens of seconds each, and several such drives cost one wait, not one each.
-    BackgroundCall* pDrives[26] = {};
     for (int i = 0; i < 26; i++) {
-        if (!(dwLetters & (1UL << i)) || bStillOut[i])
+        pStarted->pDrives[i] = NULL;
+        if (!(dwLetters & (1UL << i)) || pStarted->bStillOut[i])
             continue;
-        pDrives[i] = CreateBackgroundCall(AskDrive, sizeof(DriveAnswers));
-        if (pDrives[i] == NULL)
+        pStarted->pDrives[i] = CreateBackgroundCall(AskDrive, sizeof(DriveAnswers));
+        if (pStarted->pDrives[i] == NULL)
             continue;
-        PrepareDrive((DriveAnswers*)BackgroundCallRecord(pDrives[i]), (char)('A' + i), calls);
-        StartBackgroundCall(pDrives[i]);
+        PrepareDrive((DriveAnswers*)BackgroundCallRecord(pStarted->pDrives[i]), (char)('A' + i),
+                     calls);
+        StartBackgroundCall(pStarted->pDrives[i]);
     }
-    WaitForBackgroundCalls(pDrives, 26, calls.dwAnswerWaitMs);
+    pStarted->bStarted = true;
+}
+
+BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls,
+                        BackgroundCall** ppStillOut, DriveCallsStarted* pStarted)
+{
+    // Calls started early are taken as they are; otherwise the drives are asked now.
+    DriveCallsStarted started;
+    if (pStarted != NULL && pStarted->bStarted) {
+        started = *pStarted;
+        pStarted->bStarted = false;
+    } else {
+        StartDriveCallsWith(calls, ppStillOut, &started);
+    }
+    // Each call's time counts from its start, so a drive asked early has had part of it.
+    WaitForBackgroundCalls(started.pDrives, 26, calls.dwAnswerWaitMs);
 
     for (int i = 0; i < 26; i++) {
-        if (!(dwLetters & (1UL << i)))
+        if (!(started.dwLetters & (1UL << i)))
             continue;
-        if (bStillOut[i]) {
+        BackgroundCall* pDrive = started.pDrives[i];
+        if (started.bStillOut[i]) {
             WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(ppStillOut[i]),
                        STEP_TYPE);
-        } else if (pDrives[i] != NULL) {
-            WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(pDrives[i]),
+        } else if (pDrive != NULL) {
+            WriteDrive(toFile, hList, *(const DriveAnswers*)BackgroundCallRecord(pDrive),
                        STEP_SIZES);
-            if (ppStillOut != NULL && !BackgroundCallAnswered(pDrives[i]))
-                ppStillOut[i] = pDrives[i];
+            if (ppStillOut != NULL && !BackgroundCallAnswered(pDrive))
+                ppStillOut[i] = pDrive;
             else
-                ReleaseBackgroundCall(pDrives[i]);
+                ReleaseBackgroundCall(pDrive);
         } else {
             // No memory for a record of its own: this drive is asked here, however long
             // that takes, rather than shown as unreadable.
@@ -253,7 +271,16 @@ const DiskCalls SystemDiskCalls = {GetDriveTypeA, GetVolumeInformationA, GetDisk
 // The drives whose calls are still out, for the whole life of the process.
 static BackgroundCall* SystemDrivesStillOut[26];
 
+// The calls StartDriveCalls started, until the next WriteDriveInfo takes them.
+static DriveCallsStarted SystemDrivesStarted;
+
+void StartDriveCalls()
+{
+    StartDriveCallsWith(SystemDiskCalls, SystemDrivesStillOut, &SystemDrivesStarted);
+}
+
 BOOL WriteDriveInfo(BYTE toFile, HWND hList)
 {
-    return WriteDriveInfoWith(toFile, hList, SystemDiskCalls, SystemDrivesStillOut);
+    return WriteDriveInfoWith(toFile, hList, SystemDiskCalls, SystemDrivesStillOut,
+                              &SystemDrivesStarted);
 }

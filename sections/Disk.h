@@ -28,9 +28,26 @@ struct DiskCalls {
 // The calls WriteDriveInfo makes.
 extern const DiskCalls SystemDiskCalls;
 
+// Every drive's calls, started ahead of the section by StartDriveCallsWith.
+struct DriveCallsStarted {
+    bool bStarted;            // false once a run of the section has taken them
+    DWORD dwLetters;          // the letters asked (GetLogicalDrives' bits)
+    bool bStillOut[26];       // the letters left to an earlier call still out
+    BackgroundCall* pDrives[26];
+};
+
+// Starts the calls of every drive now, each on a thread of its own, into *pStarted, so that
+// the drives answer while other work goes on; the next WriteDriveInfoWith given pStarted
+// writes their answers instead of asking again. ppStillOut as for WriteDriveInfoWith.
+void StartDriveCallsWith(const DiskCalls& calls, BackgroundCall** ppStillOut,
+                         DriveCallsStarted* pStarted);
+
 // ppStillOut, when given, is a table of 26 calls (A: to Z:), null at first, that outlives the
 // section: a drive whose call has not answered by the end of the wait is kept there, and the
 // next run writes that drive at once as one that cannot be read instead of asking it again,
 // until the call has answered. Null: every drive is asked every time.
+// pStarted, when it holds calls started by StartDriveCallsWith (with the same ppStillOut),
+// gives the drives' answers: the lines are the same, and each drive is waited for until
+// dwAnswerWaitMs after its call was started, not after this run began.
 BOOL WriteDriveInfoWith(BYTE toFile, HWND hList, const DiskCalls& calls,
-                        BackgroundCall** ppStillOut = NULL);
+                        BackgroundCall** ppStillOut = NULL, DriveCallsStarted* pStarted = NULL);

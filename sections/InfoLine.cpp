@@ -53,8 +53,69 @@ static void WriteReportBytes(const char* pBytes, int iLen)
     }
 }
 
+// The capture of the one thread whose lines are kept in memory, or null.
+static LineCapture* volatile ActiveCapture;
+
+// Adds the line and its terminator to the capture; a line that finds no room loses the
+// capture (its owner then runs the section again in its turn).
+static void CaptureLine(LineCapture* pCapture, const char* pszText)
+{
+    if (pCapture->bLost)
+        return;
+    int iLen = (int)strlen(pszText) + 1;
+    if (iLen > pCapture->iSize - pCapture->iUsed) {
+        int iSize = pCapture->iSize * 2 + iLen;
+        char* pText = (char*)(pCapture->pText == NULL
+                                  ? HeapAlloc(GetProcessHeap(), 0, (SIZE_T)iSize)
+                                  : HeapReAlloc(GetProcessHeap(), 0, pCapture->pText,
+                                                (SIZE_T)iSize));
+        if (pText == NULL) {
+            pCapture->bLost = true;
+            return;
+        }
+        pCapture->pText = pText;
+        pCapture->iSize = iSize;
+    }
+    memcpy(pCapture->pText + pCapture->iUsed, pszText, (size_t)iLen);
+    pCapture->iUsed += iLen;
+}
+
+void BeginLineCapture(LineCapture* pCapture)
+{
+    pCapture->dwThreadId = GetCurrentThreadId();
+    ActiveCapture = pCapture;
+}
+
+void EndLineCapture(LineCapture* pCapture)
+{
+    if (ActiveCapture == pCapture)
+        ActiveCapture = NULL;
+}
+
+BOOL WriteCapturedLines(const LineCapture* pCapture, HWND hList, BYTE toFile)
+{
+    if (pCapture->bLost)
+        return FALSE;
+    for (int i = 0; i < pCapture->iUsed; i += (int)strlen(pCapture->pText + i) + 1)
+        WriteInfoLine(hList, pCapture->pText + i, toFile);
+    return TRUE;
+}
+
+void FreeLineCapture(LineCapture* pCapture)
+{
+    if (pCapture->pText != NULL)
+        HeapFree(GetProcessHeap(), 0, pCapture->pText);
+    pCapture->pText = NULL;
+    pCapture->iUsed = pCapture->iSize = 0;
+}
+
 void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
 {
+    LineCapture* pCapture = ActiveCapture;
+    if (pCapture != NULL && pCapture->dwThreadId == GetCurrentThreadId()) {
+        CaptureLine(pCapture, pszText);
+        return;
+    }
     if (toFile) {
         // The text is copied as it is, so a percent sign reaches the file unchanged.
         if (!ReportFileOpen())

@@ -18,6 +18,23 @@ void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile);
 // pszTempPrefix, four hex digits and ".tmp"). Lines written while no file is open are dropped.
 // CloseInfoFile writes what is still buffered and is false when any write or the close
 // failed; the file that was there is then left as it was.
+// A section run ahead of its turn on a thread of its own: between BeginLineCapture and
+// EndLineCapture, every line that thread writes is kept in the capture (zero-filled at first)
+// instead of going to the file or the pane; WriteCapturedLines writes them later, in order,
+// as WriteInfoLine would have. One capture at a time. WriteCapturedLines is FALSE, and writes
+// nothing, when memory ran out for a line: the section must then run again.
+struct LineCapture {
+    DWORD dwThreadId;
+    char* pText;  // the lines, each ended by its terminator
+    int iUsed;
+    int iSize;
+    bool bLost;
+};
+void BeginLineCapture(LineCapture* pCapture);
+void EndLineCapture(LineCapture* pCapture);
+BOOL WriteCapturedLines(const LineCapture* pCapture, HWND hList, BYTE toFile);
+void FreeLineCapture(LineCapture* pCapture);
+
 BOOL OpenInfoFile(const char* pszPath, const char* pszTempPrefix);
 BOOL CloseInfoFile();
 

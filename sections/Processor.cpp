@@ -11,19 +11,46 @@
 
 static const char PROCESSOR_KEY[] = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 
+// The clock as a float holds it: its top 24 bits, rounded to the nearest, a tie to the even.
+static uint64_t RoundToFloatBits(DWORD dwCount)
+{
+    int iBits = 0;
+    for (DWORD dw = dwCount; dw != 0; dw >>= 1)
+        iBits++;
+    if (iBits <= 24)
+        return dwCount;
+    int iDropped = iBits - 24;
+    uint64_t ullDropped = dwCount & (((uint64_t)1 << iDropped) - 1);
+    uint64_t ullHalf = (uint64_t)1 << (iDropped - 1);
+    uint64_t ullKept = dwCount >> iDropped;
+    if (ullDropped > ullHalf || (ullDropped == ullHalf && (ullKept & 1)))
+        ullKept++;
+    return ullKept << iDropped;  // 2^32 at most
+}
+
 bool FormatProcessorSpeed(DWORD dwClockMHz, char* pszOut, int iMaxSz)
 {
-    // Held in single precision on purpose: 2395 MHz is 2.39 GHz here (2.40 in double). The
-    // 32-bit build computes on the x87 unit, whose registers are wider than a float, and GCC
-    // keeps the wider value across a plain assignment in C++; a store to a volatile float is
-    // what rounds it to single precision.
-    volatile float fSpeed = (float)dwClockMHz;
-    const char* pszUnit = "MHz";
-    if (fSpeed >= 1000.0f) {
-        fSpeed = fSpeed / 1000.0f;
-        pszUnit = "GHz";
+    // The speed has always been the clock in single precision, divided by 1000 in single
+    // precision from 1000 MHz on, printed with two decimals: 2395 MHz is 2.39 GHz (2.40 in
+    // double). Both roundings to a float's 24 bits are made here on integers, so the figure
+    // is the same on every build and needs no floating-point printing.
+    uint64_t ullClock = RoundToFloatBits(dwClockMHz);
+    if (ullClock < 1000) {
+        bool bFits = FormatBinaryFraction(pszOut, iMaxSz, false, ullClock, 0, 2);
+        return AppendText(pszOut, iMaxSz, "MHz") && bFits;
     }
-    return FormatText(pszOut, iMaxSz, "%.2f%s", (double)fSpeed, pszUnit);
+    // The quotient as a 24-bit mantissa over 2^iShift: the quotient is at least 1, so
+    // iShift stays below 24, and the shifted clock below 2^34.
+    int iShift = 0;
+    while ((ullClock << iShift) < ((uint64_t)1000 << 23))
+        iShift++;
+    uint64_t ullScaled = ullClock << iShift;
+    uint64_t ullMantissa = ullScaled / 1000;
+    uint64_t ullRest = ullScaled % 1000;
+    if (ullRest > 500 || (ullRest == 500 && (ullMantissa & 1)))
+        ullMantissa++;
+    bool bFits = FormatBinaryFraction(pszOut, iMaxSz, false, ullMantissa, iShift, 2);
+    return AppendText(pszOut, iMaxSz, "GHz") && bFits;
 }
 
 DWORD TicksToMHz(uint64_t ullFirst, uint64_t ullSecond)

@@ -13,5 +13,9 @@ BOOL WriteSocketInfo(BYTE toFile, HWND hList);
 BOOL WriteBootTypeInfo(BYTE toFile, HWND hList);
 BOOL WriteCommandInfo(BYTE toFile, HWND hList);
 BOOL WriteDriveInfo(BYTE toFile, HWND hList);
+// Starts every drive's calls now; the next WriteDriveInfo writes their answers. Report mode
+// calls it as it begins, so that the drives answer while the categories before Disk are
+// gathered.
+void StartDriveCalls();
 BOOL WriteDisplayInfo(BYTE toFile, HWND hList);
 BOOL WriteMouseInfo(BYTE toFile, HWND hList);

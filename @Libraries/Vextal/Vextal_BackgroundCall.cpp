@@ -6,6 +6,7 @@ struct BackgroundCall {
     LONG volatile lAnswered;  // set once the routine has returned
     BackgroundRoutine pfnRoutine;
     HANDLE hThread;           // the caller's; null when the routine ran on the caller's thread
+    DWORD dwStartTick;        // when it was started: its wait counts from then
 };
 
 // The record follows the header, aligned for any type it may hold.
@@ -52,6 +53,7 @@ void* BackgroundCallRecord(BackgroundCall* pCall)
 void StartBackgroundCall(BackgroundCall* pCall)
 {
     InterlockedIncrement(&pCall->lRefs);
+    pCall->dwStartTick = GetTickCount();
     DWORD dwThreadId;  // Windows 9x wants somewhere to put it
     pCall->hThread = CreateThread(NULL, 0, BackgroundThread, pCall, 0, &dwThreadId);
     if (pCall->hThread == NULL) {
@@ -75,22 +77,28 @@ BOOL InBackgroundWait()
 
 static void WaitForCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
 {
-    DWORD dwStart = GetTickCount();
     for (;;) {
-        // The threads still running, as many as one wait takes (one slot is the message
-        // queue's); any that finishes wakes the wait, and the rest are gathered again.
+        // The threads still running within their time, as many as one wait takes (one slot
+        // is the message queue's); any that finishes, or the nearest end of a call's time,
+        // wakes the wait, and the rest are gathered again.
         HANDLE hThreads[MAXIMUM_WAIT_OBJECTS - 1];
         DWORD dwThreads = 0;
+        DWORD dwWaitMs = 0;
+        DWORD dwNow = GetTickCount();
         for (int i = 0; i < iCount && dwThreads < MAXIMUM_WAIT_OBJECTS - 1; i++) {
-            if (ppCalls[i] != NULL && ppCalls[i]->hThread != NULL &&
-                !BackgroundCallAnswered(ppCalls[i]))
-                hThreads[dwThreads++] = ppCalls[i]->hThread;
+            BackgroundCall* pCall = ppCalls[i];
+            if (pCall == NULL || pCall->hThread == NULL || BackgroundCallAnswered(pCall))
+                continue;
+            DWORD dwPassed = dwNow - pCall->dwStartTick;  // unsigned: right across the wrap
+            if (dwPassed >= dwTimeoutMs)
+                continue;
+            if (dwThreads == 0 || dwTimeoutMs - dwPassed < dwWaitMs)
+                dwWaitMs = dwTimeoutMs - dwPassed;
+            hThreads[dwThreads++] = pCall->hThread;
         }
-        DWORD dwPassed = GetTickCount() - dwStart;  // unsigned: right across the wrap
-        if (dwThreads == 0 || dwPassed >= dwTimeoutMs)
+        if (dwThreads == 0)
             return;
-        DWORD dwWoken = MsgWaitForMultipleObjects(dwThreads, hThreads, FALSE,
-                                                  dwTimeoutMs - dwPassed,
+        DWORD dwWoken = MsgWaitForMultipleObjects(dwThreads, hThreads, FALSE, dwWaitMs,
                                                   QS_SENDMESSAGE | QS_PAINT);
         if (dwWoken == WAIT_FAILED)
             return;

@@ -26,8 +26,9 @@ void* BackgroundCallRecord(BackgroundCall* pCall);
 // and now: a slow answer is better than a false "cannot be read".
 void StartBackgroundCall(BackgroundCall* pCall);
 
-// Waits until every call has answered or dwTimeoutMs have passed since the wait began: one
-// deadline for all of them, however many do not answer. Meanwhile this thread still answers
+// Waits until every call has answered or dwTimeoutMs have passed since it was started: calls
+// started together share one deadline, however many do not answer, and a call started early
+// has used part of its time before the wait began. Meanwhile this thread still answers
 // messages that other threads and programs send to its windows and repaints them, but takes
 // no input: nothing the user does runs in the middle of the caller's work. Null entries are
 // skipped.

@@ -3,52 +3,69 @@
 #include "Vextal_Format.h"
 #include "Vextal_String.h"
 
+// The count as a double holds it: its top 53 bits, rounded to the nearest, a tie to the even.
+static uint64_t RoundToDoubleBits(uint64_t ullCount)
+{
+    int iBits = 0;
+    for (uint64_t ull = ullCount; ull != 0; ull >>= 1)
+        iBits++;
+    if (iBits <= 53)
+        return ullCount;
+    int iDropped = iBits - 53;
+    uint64_t ullDropped = ullCount & (((uint64_t)1 << iDropped) - 1);
+    uint64_t ullHalf = (uint64_t)1 << (iDropped - 1);
+    uint64_t ullKept = ullCount >> iDropped;
+    if (ullDropped > ullHalf || (ullDropped == ullHalf && (ullKept & 1)))
+        ullKept++;
+    // Below 2^64 still: the largest count asked for is 2^63, which a double holds exactly.
+    return ullKept << iDropped;
+}
+
 char* FormatByteSize(int64_t iValue, int iPrecision, char* pszOutput, int iMaxSz)
 {
     if (pszOutput == NULL || iMaxSz < 1)
         return pszOutput;
 
-    // Widened first: the magnitude of INT_MIN does not fit an int. A conversion text holds
-    // at most six digits of precision, so larger magnitudes are held at 999999.
+    // Widened first: the magnitude of INT_MIN does not fit an int. Larger magnitudes are held
+    // at 999999, as they always were; a text that long is cut to the buffer anyway.
     int64_t iDecimals = iPrecision < 0 ? -(int64_t)iPrecision : iPrecision;
     if (iDecimals > 999999)
         iDecimals = 999999;
 
     const char* pszUnit;
-    int64_t iDivisor;
+    int iShift;  // the unit is 2^iShift bytes
     if (iValue >= (int64_t)1 << 50) {
         pszUnit = "PB";
-        iDivisor = (int64_t)1 << 50;
+        iShift = 50;
     } else if (iValue >= (int64_t)1 << 40) {
         pszUnit = "TB";
-        iDivisor = (int64_t)1 << 40;
+        iShift = 40;
     } else if (iValue < 0) {
         pszUnit = "B";
-        iDivisor = 1;
+        iShift = 0;
     } else if (iValue >= (int64_t)1 << 30) {
         pszUnit = "GB";
-        iDivisor = (int64_t)1 << 30;
+        iShift = 30;
     } else if (iValue >= (int64_t)1 << 20) {
         pszUnit = "MB";
-        iDivisor = (int64_t)1 << 20;
+        iShift = 20;
     } else if (iValue >= 1024) {
         pszUnit = "KB";
-        iDivisor = 1024;
+        iShift = 10;
     } else {
         pszUnit = "B";
-        iDivisor = 1;
+        iShift = 0;
     }
-    if (iDivisor == 1 && iPrecision < 0)
+    if (iShift == 0 && iPrecision < 0)
         iDecimals = 0;
 
-    char szConversion[10];
-    FormatText(szConversion, sizeof(szConversion), "%%.%df", (int)iDecimals);
-
-    // The conversion is built at run time, so the compiler cannot check it here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    FormatText(pszOutput, iMaxSz, szConversion, (double)iValue / (double)iDivisor);
-#pragma GCC diagnostic pop
+    // The sizes were printed from the count as a double divided by the unit: the count is
+    // rounded to a double's 53 bits as that conversion did, and the division by a power of
+    // two was exact, so the digits are those of the rounded count over 2^iShift.
+    bool bNegative = iValue < 0;
+    uint64_t ullMagnitude = bNegative ? 0 - (uint64_t)iValue : (uint64_t)iValue;
+    FormatBinaryFraction(pszOutput, iMaxSz, bNegative, RoundToDoubleBits(ullMagnitude), iShift,
+                         (int)iDecimals);
 
     char szGrouped[128];
     FormatDoubleString(szGrouped, sizeof(szGrouped), pszOutput);

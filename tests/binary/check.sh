@@ -57,7 +57,7 @@ check_one() {
   [ -f "$f" ] || { bad "$f: missing"; return; }
   dump=$("$objdump" -p "$f") || { bad "$f: objdump failed"; return; }
   case $arch in
-    i686) format=pei-i386; budget=$((96 * 1024)) ;;
+    i686) format=pei-i386; budget=$((80 * 1024)) ;;
     x86_64) format=pei-x86-64; budget=$((128 * 1024)) ;;
     *) bad "$f: unknown architecture $arch"; return ;;
   esac

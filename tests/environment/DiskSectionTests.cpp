@@ -455,3 +455,59 @@ TEST(DiskSection, DrivesThatDoNotAnswerInTimeShareOneWait)
                                             [](char c) { return c != 'o'; }));
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, NULL));
 }
+
+TEST(DiskSection, DrivesAskedEarlyGiveTheSameLinesAndWaitFromTheirStart)
+{
+    // Report mode asks the drives as it begins and writes them in Disk's turn. The lines must
+    // be those of drives asked in that turn, each drive asked once, and a drive that does not
+    // answer must cost its time from its call's start: the work done meanwhile counts.
+    const DWORD dwWaitMs = 900, dwMeanwhileMs = 600;
+    Fake = FakeDisks();
+    Fake.volumes['C'];
+    Fake.volumes['D'].uType = DRIVE_CDROM;
+    Fake.volumes['E'].hangAt = HANG_AT_FACTS;
+    Fake.volumes['G'].uType = DRIVE_REMOTE;
+    Fake.volumes['G'].dwDelayMs = 100;
+    Fake.volumes['M'].hangAt = HANG_AT_TYPE;
+    Late.lWaiting = Late.lAnswered = Late.lMarksLost = 0;
+    ResetEvent(Late.hRelease);
+    DiskCalls calls = FakeCalls;
+    calls.dwAnswerWaitMs = dwWaitMs;
+
+    Lines asked = RunDiskSection(calls);
+    std::vector<std::string> rootsAsked = Fake.roots;
+    std::sort(rootsAsked.begin(), rootsAsked.end());
+
+    Fake.roots.clear();
+    DriveCallsStarted started = {};
+    StartDriveCallsWith(calls, NULL, &started);
+    Sleep(dwMeanwhileMs);  // the categories before Disk
+    DWORD dwStart = GetTickCount();
+    Lines early = SectionLines(
+        [&] { EXPECT_TRUE(WriteDriveInfoWith(TRUE, NULL, calls, NULL, &started)); });
+    DWORD dwTook = GetTickCount() - dwStart;
+
+    const Lines unreadable = {"Volume Information Error", "", "Disk Free Space Error", ""};
+    Lines expected = JoinLines({
+        {"-Drive: C:\\ (Fixed Disk)"}, DefaultVolumeLines,
+        {"-Drive: D:\\ (CD-ROM Drive)"},
+        {"-Drive: E:\\ (Fixed Disk)"}, unreadable,
+        {"-Drive: G:\\ (Network Drive)"}, DefaultVolumeLines,
+        {"-Drive: M:\\"}, unreadable,
+    });
+    EXPECT_EQ(expected, asked) << "asked in the section's turn";
+    EXPECT_EQ(expected, early) << "asked early";
+    std::sort(Fake.roots.begin(), Fake.roots.end());
+    EXPECT_EQ(rootsAsked, Fake.roots) << "a drive asked early was asked again";
+    EXPECT_FALSE(started.bStarted) << "the early calls are taken once";
+    EXPECT_GE(dwTook + 50, dwWaitMs - dwMeanwhileMs) << "gave up before the drives' time was up";
+    EXPECT_LT(dwTook, dwWaitMs - dwMeanwhileMs + 200)
+        << "waited the whole time again from the section's start";
+
+    SetEvent(Late.hRelease);
+    for (int i = 0; i < 500 && Late.lAnswered < 4; i++)
+        Sleep(10);
+    EXPECT_EQ(4, Late.lAnswered) << "the late answers never came";
+    EXPECT_EQ(0, Late.lMarksLost);
+    Sleep(200);  // the released threads make their last calls and end
+}

@@ -31,6 +31,15 @@ TEST(ProcessorSpeed, SinglePrecisionTextAndUnit)
         {3999, "4.00GHz"},
         // Read as unsigned: 2^31 MHz stays positive (and single precision rounds it).
         {0x80000000u, "2147483.75GHz"},
+        // Exact ties in single precision (1.125, 2.375) round to the even last digit.
+        {1125, "1.12GHz"},
+        {2375, "2.38GHz"},
+        // Just below a tie once held in single precision.
+        {1005, "1.00GHz"},
+        {3995, "3.99GHz"},
+        // 2^24 + 1 MHz is 2^24 in single precision before the division.
+        {16777217, "16777.22GHz"},
+        {0xFFFFFFFFu, "4294967.50GHz"},
     };
     for (const Case& c : cases) {
         char szSpeed[64];

@@ -1,6 +1,7 @@
 // Property tests: the string and size helpers against properties their results must have and
 // simple reference versions, over many random inputs and buffer sizes, with guard bytes
 // around every output buffer.
+#include "Processor.h"
 #include "Vextal_ByteSize.h"
 #include "Vextal_Format.h"
 #include "Vextal_String.h"
@@ -231,5 +232,59 @@ TEST(Property, FormatByteSizeTakesTheLargestUnitReachedAndStaysInBounds)
         FormatByteSize(v, p, narrow.Data(), narrow.iSize);
         ASSERT_LT(strnlen(narrow.Data(), (size_t)narrow.iSize + 1), (size_t)narrow.iSize);
         ASSERT_TRUE(narrow.GuardsIntact()) << v << " precision " << p << " size " << narrow.iSize;
+    }
+}
+
+// Sizes and the clock speed are made from integers; reports have always printed them from a
+// double (and the clock from a float) with "%.Nf". This test program's own snprintf is the
+// C99 one of the compiler's runtime that the program used for that: every digit must agree.
+TEST(Property, IntegerDecimalsMatchTheFloatingPointPrinting)
+{
+    std::mt19937_64 rng(2323);
+    std::uniform_int_distribution<int> shift(0, 63);
+    std::uniform_int_distribution<int> precision(-25, 25);
+    for (int n = 0; n < 40000; n++) {
+        int64_t v = (int64_t)(rng() >> shift(rng));
+        if (n % 5 == 0)
+            v = -v;
+        // Sixteenths of a unit: exact ties for none, one and two decimals (x.5, x.25,
+        // x.125), and counts one byte on either side of them.
+        if (n % 3 == 0) {
+            int iUnitShift = 10 * (1 + (int)(rng() % 5));
+            v = ((int64_t)(1 + rng() % 1023) << iUnitShift) +
+                ((int64_t)(rng() % 16) << (iUnitShift - 4)) + (int64_t)(rng() % 3) - 1;
+        }
+        int p = precision(rng);
+
+        int iShift = v < 0 ? 0 : v >= (int64_t)1 << 50 ? 50 : v >= (int64_t)1 << 40 ? 40
+                   : v >= (int64_t)1 << 30 ? 30 : v >= (int64_t)1 << 20 ? 20
+                   : v >= 1024 ? 10 : 0;
+        int iDecimals = (iShift == 0 && p < 0) ? 0 : (p < 0 ? -p : p);
+        char szPrinted[128];
+        snprintf(szPrinted, sizeof(szPrinted), "%.*f", iDecimals, ldexp((double)v, -iShift));
+
+        char szText[128];
+        FormatByteSize(v, p, szText, sizeof(szText));
+        std::string plain;
+        for (const char* x = szText; *x != ' ' && *x != '\0'; x++)
+            if (*x != ',')
+                plain += *x;
+        ASSERT_EQ(std::string(szPrinted), plain) << v << " precision " << p;
+    }
+
+    std::mt19937 rng32(2395);
+    for (int n = 0; n < 40000; n++) {
+        DWORD dwMHz = (DWORD)(rng32() >> (n % 32));
+        volatile float fSpeed = (float)dwMHz;
+        const char* pszUnit = "MHz";
+        if (fSpeed >= 1000.0f) {
+            fSpeed = fSpeed / 1000.0f;
+            pszUnit = "GHz";
+        }
+        char szPrinted[64];
+        snprintf(szPrinted, sizeof(szPrinted), "%.2f%s", (double)fSpeed, pszUnit);
+        char szSpeed[64];
+        FormatProcessorSpeed(dwMHz, szSpeed, sizeof(szSpeed));
+        ASSERT_STREQ(szPrinted, szSpeed) << dwMHz << " MHz";
     }
 }

@@ -44,6 +44,48 @@ TEST(FormatByteSize, WorkedTable)
     }
 }
 
+// The rounding every report has shown: the count as a double (53 bits, nearest, ties to
+// even), divided by its unit, printed with its exact binary value rounded to the decimals
+// asked, ties to even. A report compared with an older one must show the same digits.
+TEST(FormatByteSize, RoundingAsReportsHaveAlwaysShownIt)
+{
+    struct Case {
+        const char* pszCase;
+        int64_t iValue;
+        int iPrecision;
+        const char* pszText;
+    } cases[] = {
+        {"1.125 KB is a tie: to the even 2", 1152, -2, "1.12 KB"},
+        {"1.375 KB is a tie: to the even 8", 1408, -2, "1.38 KB"},
+        {"1.625 KB is a tie: to the even 2", 1664, -2, "1.62 KB"},
+        {"1.125 GB is a tie", 1207959552LL, -2, "1.12 GB"},
+        {"1.5 KB without decimals", 1536, 0, "2 KB"},
+        {"2.5 KB without decimals", 2560, 0, "2 KB"},
+        {"3.5 KB without decimals", 3584, 0, "4 KB"},
+        {"just below a carry", 1048570, -2, "1,023.99 KB"},
+        {"carried into the next thousand", ((int64_t)1 << 50) - 1, -2, "1,024.00 TB"},
+        {"exact binary digits, then zeros", 1025, 12, "1.000976562500 KB"},
+        {"exact binary digits, rounded", ((int64_t)1 << 60) + 256, 20,
+         "1,024.00000000000022737368 PB"},
+        {"2^63 - 1 is 2^63 as a double", INT64_MAX, -3, "8,192.000 PB"},
+        {"2^63 - 1 with many decimals", INT64_MAX, 20, "8,192.00000000000000000000 PB"},
+        {"2^53 + 1 is 2^53 as a double", ((int64_t)1 << 53) + 1, 0, "8 PB"},
+        // Counts of 2^63 and more, as an unsigned subtraction that went below zero gives.
+        {"2^64 - 1", (int64_t)UINT64_MAX, -2, "-1 B"},
+        {"2^64 - 4096", (int64_t)0xFFFFFFFFFFFFF000ULL, -2, "-4096 B"},
+        {"2^63 + 1 rounds as a double", (int64_t)0x8000000000000001ULL, -2,
+         "-9223372036854775808 B"},
+        {"2^63 + 1 with decimals", (int64_t)0x8000000000000001ULL, 2,
+         "-9,223,372,036,854,775,808.00 B"},
+    };
+    for (const Case& c : cases) {
+        char szOut[64];
+        memset(szOut, '#', sizeof(szOut));
+        FormatByteSize(c.iValue, c.iPrecision, szOut, sizeof(szOut));
+        EXPECT_STREQ(c.pszText, szOut) << c.pszCase;
+    }
+}
+
 TEST(FormatByteSize, DefaultPrecisionIsMinusTwo)
 {
     char szA[64], szB[64];

@@ -142,3 +142,102 @@ TEST(Report, LinesAcrossTheWriteBufferReachTheFileWhole)
                  expected.begin());
     EXPECT_EQ(expected.size(), iFirstDifference) << "the file differs from this byte on";
 }
+
+// A section run ahead on a thread of its own keeps its lines until its turn; lines of other
+// threads go on to the file meanwhile, and the kept ones reach it whole and in order.
+namespace {
+struct CaptureThread {
+    LineCapture* pCapture;
+    const std::vector<std::string>* pLines;
+    HANDLE hCapturing, hMainWrote;
+};
+
+DWORD WINAPI CaptureLines(LPVOID pv)
+{
+    CaptureThread* p = (CaptureThread*)pv;
+    BeginLineCapture(p->pCapture);
+    SetEvent(p->hCapturing);
+    WaitForSingleObject(p->hMainWrote, INFINITE);
+    for (const std::string& line : *p->pLines)
+        WriteInfoLine(NULL, line.c_str(), TRUE);
+    EndLineCapture(p->pCapture);
+    return 0;
+}
+}  // namespace
+
+TEST(Report, LinesOfASectionRunAheadAreWrittenInItsTurn)
+{
+    const std::vector<std::string> kept = {"- Kept :", "\t 100% %s %d", "", std::string(20000, 'K'),
+                                           "\t last"};
+    std::string path = MakeTempDir("report-capture") + "\\capture.txt";
+    ASSERT_TRUE(OpenReportFile(path.c_str()));
+    LineCapture capture = {};
+    CaptureThread thread = {&capture, &kept, CreateEventA(NULL, TRUE, FALSE, NULL),
+                            CreateEventA(NULL, TRUE, FALSE, NULL)};
+    HANDLE hThread = CreateThread(NULL, 0, CaptureLines, &thread, 0, NULL);
+    ASSERT_NE(nullptr, hThread);
+    WaitForSingleObject(thread.hCapturing, INFINITE);
+    WriteInfoLine(NULL, "written while the other thread captures", TRUE);
+    SetEvent(thread.hMainWrote);
+    WaitForSingleObject(hThread, INFINITE);
+    WriteInfoLine(NULL, "before the kept lines", TRUE);
+    EXPECT_TRUE(WriteCapturedLines(&capture, NULL, TRUE));
+    WriteInfoLine(NULL, "after them", TRUE);
+
+    // Memory that ran out for a line loses the whole capture: nothing of it is written.
+    LineCapture lost = capture;
+    lost.bLost = true;
+    EXPECT_FALSE(WriteCapturedLines(&lost, NULL, TRUE));
+    ASSERT_TRUE(CloseReportFile());
+    FreeLineCapture(&capture);
+    EXPECT_EQ(nullptr, capture.pText);
+
+    std::string expected = "written while the other thread captures\r\nbefore the kept lines\r\n";
+    for (const std::string& line : kept)
+        expected += line + "\r\n";
+    expected += "after them\r\n";
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(path, &content));
+    EXPECT_EQ(expected, content);
+    CloseHandle(hThread);
+    CloseHandle(thread.hCapturing);
+    CloseHandle(thread.hMainWrote);
+}
+
+// Report mode starts the drives and Socket as it begins; the file gets the same lines as when
+// each runs in its turn (the drives' sizes aside, which change from moment to moment), and the
+// early answers serve one report only.
+TEST(Report, CategoriesStartedEarlyWriteTheSameLines)
+{
+    std::string dir = MakeTempDir("report-early");
+    auto write = [&dir](const char* pszName, bool bEarly) {
+        std::string path = dir + "\\" + pszName;
+        if (bEarly)
+            StartReportEarly();
+        EXPECT_TRUE(OpenReportFile(path.c_str()));
+        ShowInformation(TRUE, NULL, "General");
+        ShowInformation(TRUE, NULL, "Socket");
+        ShowInformation(TRUE, NULL, "Disk");
+        EXPECT_TRUE(CloseReportFile());
+        std::string content;
+        EXPECT_TRUE(ReadFileBytes(path, &content));
+        std::vector<std::string> lines = SplitCrLfLines(content);
+        for (std::string& line : lines) {
+            if (line.find("\t\t Bytes ") == 0)
+                line = line.substr(0, line.find(' ', 9)) + " (live)";
+            else if (line.find("\t Used Memory: ") == 0 || line.find("\t Free Memory: ") == 0)
+                line = line.substr(0, line.find(':') + 1) + " (live)";
+        }
+        return lines;
+    };
+    std::vector<std::string> inTurn = write("in-turn.txt", false);
+    std::vector<std::string> early = write("early.txt", true);
+    std::vector<std::string> afterwards = write("afterwards.txt", false);
+    ASSERT_NE(inTurn.end(), std::find(inTurn.begin(), inTurn.end(), "[Socket Information]"));
+    ASSERT_NE(inTurn.end(), std::find(inTurn.begin(), inTurn.end(), "\t Address List"));
+    ASSERT_NE(inTurn.end(), std::find_if(inTurn.begin(), inTurn.end(), [](const std::string& l) {
+                  return l.find("-Drive: ") == 0;
+              }));
+    EXPECT_EQ(inTurn, early);
+    EXPECT_EQ(inTurn, afterwards);
+}
