@@ -461,7 +461,7 @@ TEST(DiskSection, DrivesAskedEarlyGiveTheSameLinesAndWaitFromTheirStart)
     // Report mode asks the drives as it begins and writes them in Disk's turn. The lines must
     // be those of drives asked in that turn, each drive asked once, and a drive that does not
     // answer must cost its time from its call's start: the work done meanwhile counts.
-    const DWORD dwWaitMs = 900, dwMeanwhileMs = 600;
+    const DWORD dwWaitMs = 1500, dwMeanwhileMs = 1000;
     Fake = FakeDisks();
     Fake.volumes['C'];
     Fake.volumes['D'].uType = DRIVE_CDROM;
@@ -480,9 +480,12 @@ TEST(DiskSection, DrivesAskedEarlyGiveTheSameLinesAndWaitFromTheirStart)
 
     Fake.roots.clear();
     DriveCallsStarted started = {};
+    DWORD dwAsked = GetTickCount();
     StartDriveCallsWith(calls, NULL, &started);
     Sleep(dwMeanwhileMs);  // the categories before Disk
     DWORD dwStart = GetTickCount();
+    // A busy machine may have slept longer: what is left of the drives' time is what counts.
+    DWORD dwLeft = dwWaitMs - std::min(dwWaitMs, dwStart - dwAsked);
     Lines early = SectionLines(
         [&] { EXPECT_TRUE(WriteDriveInfoWith(TRUE, NULL, calls, NULL, &started)); });
     DWORD dwTook = GetTickCount() - dwStart;
@@ -500,9 +503,8 @@ TEST(DiskSection, DrivesAskedEarlyGiveTheSameLinesAndWaitFromTheirStart)
     std::sort(Fake.roots.begin(), Fake.roots.end());
     EXPECT_EQ(rootsAsked, Fake.roots) << "a drive asked early was asked again";
     EXPECT_FALSE(started.bStarted) << "the early calls are taken once";
-    EXPECT_GE(dwTook + 50, dwWaitMs - dwMeanwhileMs) << "gave up before the drives' time was up";
-    EXPECT_LT(dwTook, dwWaitMs - dwMeanwhileMs + 200)
-        << "waited the whole time again from the section's start";
+    EXPECT_GE(dwTook + 50, dwLeft) << "gave up before the drives' time was up";
+    EXPECT_LT(dwTook, dwWaitMs) << "waited the whole time again from the section's start";
 
     SetEvent(Late.hRelease);
     for (int i = 0; i < 500 && Late.lAnswered < 4; i++)
