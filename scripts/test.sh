@@ -60,11 +60,15 @@ merge_compile native
 # checkout's run beside this one picks others: CORVALE_TEST_DISPLAYS="100 103").
 read -r d64 d32 <<<"${CORVALE_TEST_DISPLAYS:-90 93}"
 declare -A display=([x86_64]=$d64 [i686]=$d32)
+# Through the emulator 32-bit code runs about five times slower, but a suite's waits are not
+# all its own work: three times the time limits.
+declare -A scale=([x86_64]=1 [i686]=1)
+[ "$route32" != emulated ] || scale[i686]=3
 for arch in x86_64 i686; do
   # Tests are always configured on: a build folder left by another script must not make
   # this one find no tests.
   scripts/build.sh "$arch" -DCORVALE_TESTS=ON -DCORVALE_HARDENED=ON \
-    -DCORVALE_TEST_DISPLAY="${display[$arch]}" \
+    -DCORVALE_TEST_DISPLAY="${display[$arch]}" -DCORVALE_TEST_TIME_SCALE="${scale[$arch]}" \
     -DCORVALE_SHIPPED_EXE="$root/dist/$arch/Corvale.exe" \
     -DCORVALE_MERGE_PROGRAM="$root/build/merge-native/corvale-merge"
 done
@@ -86,7 +90,7 @@ ctest_run() {
 # The 32-bit suites, in the background: the main i686 build's, then CorvaleMerge.exe's.
 (
   rc=0
-  run32 bash -c "$(declare -f ctest_run); logs=$logs; ctest_run i686 build/i686 2 900" || rc=1
+  run32 bash -c "$(declare -f ctest_run); logs=$logs; ctest_run i686 build/i686 2 $((900 * ${scale[i686]}))" || rc=1
   run32 bash -c "$(declare -f ctest_run); logs=$logs; ctest_run merge-i686-w32 build/merge-i686-w32 2 300" || rc=1
   exit $rc
 ) &
