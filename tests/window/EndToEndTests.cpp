@@ -842,7 +842,7 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
     // is handled during the wait at all.
     EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &closed))
         << "the close was not answered while Disk waited";
-    result = closing.Finish(dwWaitMs + 10000);
+    result = closing.Finish((dwWaitMs + 10000) * EmulatorSlowdown());
     EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
     EXPECT_EQ(0u, result.dwExitCode);
 }
@@ -874,6 +874,9 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
         GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
     const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    // How long a Refresh may take at all: the wait and the pane's filling, which the emulator
+    // makes five times slower.
+    const DWORD dwRefreshLimitMs = (dwWaitMs + 10000) * EmulatorSlowdown();
     const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
     HangingAgain hanging(HangingVolumeFile(szHanging[0], ".answer"));
     ASSERT_TRUE(FileExistsAt(logPath)) << logPath;
@@ -909,7 +912,7 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
         corvale.AddMarker();
         dwStart = GetTickCount();
         ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        dwWaitMs + 10000, &result));
+                                        dwRefreshLimitMs, &result));
         dwRefresh = std::min(dwRefresh, GetTickCount() - dwStart);
         pane = corvale.Pane();
         EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
@@ -939,7 +942,7 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     for (int i = 0; i < 20 && !bShown; i++) {
         dwStart = GetTickCount();
         ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        dwWaitMs + 10000, &result));
+                                        dwRefreshLimitMs, &result));
         dwAnsweredRefresh = GetTickCount() - dwStart;
         pane = corvale.Pane();
         auto it = std::find(pane.begin(), pane.end(), drive + " (Network Drive)");
@@ -951,7 +954,7 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     for (int i = 0; i < 2 && bShown; i++) {
         dwStart = GetTickCount();
         ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        dwWaitMs + 10000, &result));
+                                        dwRefreshLimitMs, &result));
         dwAnsweredRefresh = std::min(dwAnsweredRefresh, GetTickCount() - dwStart);
     }
     // Filling the pane takes the same time in both; a Refresh that waited for the drive still
@@ -966,7 +969,7 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     EXPECT_TRUE(bNewThread) << "no new call on the volume after the first answered";
 
     PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
-    EXPECT_EQ(0u, corvale.Finish(dwWaitMs + 10000).dwExitCode);
+    EXPECT_EQ(0u, corvale.Finish(dwRefreshLimitMs).dwExitCode);
 }
 
 // A Refresh that another program sends while Disk waits for its drives is not run inside the
