@@ -11,30 +11,13 @@
 
 static const char PROCESSOR_KEY[] = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 
-// The clock as a float holds it: its top 24 bits, rounded to the nearest, a tie to the even.
-static uint64_t RoundToFloatBits(DWORD dwCount)
-{
-    int iBits = 0;
-    for (DWORD dw = dwCount; dw != 0; dw >>= 1)
-        iBits++;
-    if (iBits <= 24)
-        return dwCount;
-    int iDropped = iBits - 24;
-    uint64_t ullDropped = dwCount & (((uint64_t)1 << iDropped) - 1);
-    uint64_t ullHalf = (uint64_t)1 << (iDropped - 1);
-    uint64_t ullKept = dwCount >> iDropped;
-    if (ullDropped > ullHalf || (ullDropped == ullHalf && (ullKept & 1)))
-        ullKept++;
-    return ullKept << iDropped;  // 2^32 at most
-}
-
 bool FormatProcessorSpeed(DWORD dwClockMHz, char* pszOut, int iMaxSz)
 {
     // The speed has always been the clock in single precision, divided by 1000 in single
     // precision from 1000 MHz on, printed with two decimals: 2395 MHz is 2.39 GHz (2.40 in
     // double). Both roundings to a float's 24 bits are made here on integers, so the figure
     // is the same on every build and needs no floating-point printing.
-    uint64_t ullClock = RoundToFloatBits(dwClockMHz);
+    uint64_t ullClock = RoundToSignificantBits(dwClockMHz, 24);
     if (ullClock < 1000) {
         bool bFits = FormatBinaryFraction(pszOut, iMaxSz, false, ullClock, 0, 2);
         return AppendText(pszOut, iMaxSz, "MHz") && bFits;

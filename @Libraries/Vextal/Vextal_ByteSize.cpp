@@ -3,24 +3,6 @@
 #include "Vextal_Format.h"
 #include "Vextal_String.h"
 
-// The count as a double holds it: its top 53 bits, rounded to the nearest, a tie to the even.
-static uint64_t RoundToDoubleBits(uint64_t ullCount)
-{
-    int iBits = 0;
-    for (uint64_t ull = ullCount; ull != 0; ull >>= 1)
-        iBits++;
-    if (iBits <= 53)
-        return ullCount;
-    int iDropped = iBits - 53;
-    uint64_t ullDropped = ullCount & (((uint64_t)1 << iDropped) - 1);
-    uint64_t ullHalf = (uint64_t)1 << (iDropped - 1);
-    uint64_t ullKept = ullCount >> iDropped;
-    if (ullDropped > ullHalf || (ullDropped == ullHalf && (ullKept & 1)))
-        ullKept++;
-    // Below 2^64 still: the largest count asked for is 2^63, which a double holds exactly.
-    return ullKept << iDropped;
-}
-
 char* FormatByteSize(int64_t iValue, int iPrecision, char* pszOutput, int iMaxSz)
 {
     if (pszOutput == NULL || iMaxSz < 1)
@@ -64,7 +46,7 @@ char* FormatByteSize(int64_t iValue, int iPrecision, char* pszOutput, int iMaxSz
     // two was exact, so the digits are those of the rounded count over 2^iShift.
     bool bNegative = iValue < 0;
     uint64_t ullMagnitude = bNegative ? 0 - (uint64_t)iValue : (uint64_t)iValue;
-    FormatBinaryFraction(pszOutput, iMaxSz, bNegative, RoundToDoubleBits(ullMagnitude), iShift,
+    FormatBinaryFraction(pszOutput, iMaxSz, bNegative, RoundToSignificantBits(ullMagnitude, 53), iShift,
                          (int)iDecimals);
 
     char szGrouped[128];

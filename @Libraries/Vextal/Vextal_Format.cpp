@@ -145,3 +145,19 @@ bool FormatBinaryFraction(char* pszBuf, int iMaxSz, bool bNegative, uint64_t ull
     pszBuf[out.iLen] = '\0';
     return !out.bCut;
 }
+
+uint64_t RoundToSignificantBits(uint64_t ullCount, int iBits)
+{
+    int iHas = 0;
+    for (uint64_t ull = ullCount; ull != 0; ull >>= 1)
+        iHas++;
+    if (iHas <= iBits)
+        return ullCount;
+    int iDropped = iHas - iBits;
+    uint64_t ullDropped = ullCount & (((uint64_t)1 << iDropped) - 1);
+    uint64_t ullHalf = (uint64_t)1 << (iDropped - 1);
+    uint64_t ullKept = ullCount >> iDropped;
+    if (ullDropped > ullHalf || (ullDropped == ullHalf && (ullKept & 1)))
+        ullKept++;
+    return ullKept << iDropped;
+}

@@ -28,5 +28,10 @@ bool AppendText(char* pszDst, int iMaxSz, const char* pszSrc);
 // of the C99 runtimes prints for a double holding that value, so a byte count or a clock made
 // from integers reads as it did when it was printed from a double. A larger iShift prints
 // nothing and returns false.
+// ullCount as a binary floating-point number of iBits significant bits holds it (53 for a
+// double, 24 for a float): rounded to the nearest, a tie to the even. A count that rounds up
+// past 2^64 is not asked for (the largest byte count is 2^63, which a double holds exactly).
+uint64_t RoundToSignificantBits(uint64_t ullCount, int iBits);
+
 bool FormatBinaryFraction(char* pszBuf, int iMaxSz, bool bNegative, uint64_t ullMantissa,
                           int iShift, int iDecimals);
