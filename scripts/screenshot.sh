@@ -22,12 +22,10 @@ cleanup() {
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   n=${CORVALE_SCREENSHOT_DISPLAY:-95}
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-  xvfb_pid=$!
+  # Another server on that display would have the picture taken on its screen.
+  ! x_display_up "$n" || { echo "FAIL: display :$n is in use already"; exit 1; }
+  x_start_display "$n" 1920x1080x24 /dev/null || { echo "FAIL: Xvfb :$n did not start"; exit 1; }
   export DISPLAY=":$n"
-  for _ in $(seq 200); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  # Another server on that display would leave ours ended and the picture taken on its display.
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb :$n did not start"; exit 1; }
 fi
 caller_prefix=${WINEPREFIX:-}
 export WINEPREFIX=${WINEPREFIX:-${CORVALE_SCREENSHOT_PREFIX:-$PWD/build/run-wineprefix}}

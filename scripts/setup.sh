@@ -8,7 +8,7 @@ packages=(
   googletest                                # GoogleTest sources, built with the cross compilers
   wine wine64 wine32:i386 fonts-wine        # Win32 for both builds (32-bit through multiarch)
   python3-fusepy libfuse2 fuse              # FUSE volumes that do not answer, for the drive tests
-  xvfb xauth xdotool imagemagick            # a display for windows, input and screenshots
+  xvfb xauth x11-utils xdotool imagemagick  # a display (xdpyinfo: is it up), input, screenshots
   python3                                   # the merge tests' checkers (/usr/bin/python3)
   sqlite3 postgresql                        # the databases the merge's long table is loaded into
   time                                      # peak memory in the merge benchmark (/usr/bin/time)

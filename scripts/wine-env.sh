@@ -117,3 +117,30 @@ wine_skip_unless_runnable() {
   why=$(wine32_unusable_reason)
   [ -z "$why" ] || { echo "SKIPPED: $why"; exit 77; }
 }
+
+# True when an X server answers on display :$1. A socket alone says nothing: a server that was
+# killed leaves its socket and lock file in /tmp, and Wine, finding no server there, draws on
+# no display at all (a 1024x768 screen of nothing, windows that never paint).
+x_display_up() { DISPLAY=":$1" xdpyinfo >/dev/null 2>&1; }
+
+# x_start_display N SIZE LOG: starts Xvfb on :N with a screen of SIZE (WxHxD) in a session of
+# its own, unless a server answers there already; sets xvfb_pid to the new server's pid (empty
+# when one was there). Fails, with the server's log, when none answers within 10 s.
+x_start_display() {
+  local n=$1 size=$2 log=$3
+  xvfb_pid=
+  x_display_up "$n" && return 0
+  # What a dead server left: Xvfb would take over its lock, but a socket seen too early would
+  # have us use the display before it is up.
+  rm -f "/tmp/.X11-unix/X$n" "/tmp/.X$n-lock"
+  setsid Xvfb ":$n" -screen 0 "$size" -nolisten tcp </dev/null >"$log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    x_display_up "$n" && return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "Xvfb :$n did not start"
+  cat "$log"
+  return 1
+}

@@ -20,11 +20,8 @@ export DISPLAY=${DISPLAY:-:94}
 n=${DISPLAY#:}
 
 mkdir -p "$out" "$work"
-if [ ! -S "/tmp/.X11-unix/X$n" ]; then
-  setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-fi
+x_start_display "$n" 1280x1024x24 "$work/xvfb.log"
+xvfb=$xvfb_pid
 cleanup() {
   wineserver -k 2>/dev/null || true
   [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true

@@ -12,18 +12,14 @@ n=${DISPLAY#:}
 state=$(dirname "$WINEPREFIX")/wine-state
 mkdir -p "$state"
 
-if [ ! -S "/tmp/.X11-unix/X$n" ]; then
-  rm -f "/tmp/.X$n-lock"
-  setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
-  echo $! >"$state/xvfb.pid"
-  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -S "/tmp/.X11-unix/X$n" ] || { echo "Xvfb :$n did not start"; cat "$state/xvfb.log"; exit 1; }
-fi
+x_start_display "$n" 1920x1080x24 "$state/xvfb.log" || exit 1
+[ -z "$xvfb_pid" ] || echo "$xvfb_pid" >"$state/xvfb.pid"
 
 # The server must see the display when it starts, or its desktop cannot draw. A kept server
 # must have started on this very display, not on one that has since been started again (by
 # this run or by another build's on the same display number): the display's socket is new then.
-display=$(stat -c %i "/tmp/.X11-unix/X$n")
+# Its inode alone does not say so: a socket made again at once often gets the same number.
+display=$(stat -c '%i %.9Y' "/tmp/.X11-unix/X$n")
 if [ "$(cat "$state/server-display" 2>/dev/null)" = "$display" ] &&
   [ -f "$WINEPREFIX/system.reg" ] && wine_server_running; then
   echo "display :$n, prefix $WINEPREFIX ready (server kept from an earlier run)"
