@@ -81,12 +81,7 @@ done
 # One CTest run, its output kept in build/test-logs/NAME.log: ctest_run NAME DIR JOBS TIMEOUT.
 ctest_run() {
   local name=$1 dir=$2 jobs=$3 timeout=$4 start=$SECONDS rc=0
-  # A test is run a second time only when the first ended in a failure: some runs of the
-  # hanging-drive and report-mode suites have passed every case and yet left CTest waiting on
-  # their output until the time limit (a process of the prefix holding the pipe; not yet
-  # understood). The log keeps both tries, and CTest still fails a test that fails twice.
-  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout "$timeout" --no-tests=error \
-    --repeat until-pass:2) \
+  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout "$timeout" --no-tests=error) \
     >"$logs/$name.log" 2>&1 || rc=$?
   echo "$((SECONDS - start))" >"$logs/$name.seconds"
   return $rc

@@ -82,6 +82,20 @@ wine_restart_server() {
   wineserver -w 2>/dev/null || true
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  [ -z "${CORVALE_DESKTOP_HOLDER:-}" ] || wine_hold_desktop "$CORVALE_DESKTOP_HOLDER"
+}
+
+# Starts the desktop of $WINEPREFIX's server with the program $1 (HoldDesktop.exe) holding it
+# until the server is stopped, and waits until the desktop is there. Wine starts the desktop
+# for the first program that needs it, and that desktop keeps the program's standard error:
+# in a test, CTest's pipe, on which CTest then waits until the desktop ends.
+wine_hold_desktop() {
+  local ready
+  ready=$(mktemp -u "${TMPDIR:-/tmp}/corvale-desktop.XXXXXX")
+  setsid "$(wine_loader_for "$1")" "$1" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 600); do [ -e "$ready" ] && break; sleep 0.1; done
+  [ -e "$ready" ] || { echo "the desktop holder $1 did not start"; return 1; }
+  rm -f "$ready"
 }
 
 # True when a wine server is running for $WINEPREFIX. A server holds a lock in its own folder,
