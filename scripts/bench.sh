@@ -32,15 +32,12 @@ for arch in x86_64 i686; do
 done
 . scripts/wine-env.sh
 export WINEPREFIX=$root/build/bench-wineprefix DISPLAY=:${CORVALE_BENCH_DISPLAY:-95}
-# A fresh server for the measurements, stopped at the end.
+# A fresh server for the measurements, stopped at the end, with its desktop held open all the
+# while: on Windows the desktop is always there, and no run pays for starting it.
+export CORVALE_DESKTOP_HOLDER=$root/build/x86_64-bench/bin/HoldDesktop.exe
 bash tests/wine/stop.sh --all >/dev/null
 bash tests/wine/start.sh >/dev/null
-holder=
-finish() {
-  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
-  bash "$root/tests/wine/stop.sh" --all
-}
-trap finish EXIT
+trap 'bash "$root/tests/wine/stop.sh" --all' EXIT
 
 key='HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0'
 if ! wine reg query "$key" /v '~MHz' >/dev/null 2>&1; then
@@ -51,9 +48,6 @@ fi
 work=$root/build/bench-run
 mkdir -p "$work"
 cd "$work"
-wine_run "$root/build/x86_64-bench/bin/HoldDesktop.exe" </dev/null >/dev/null 2>&1 &
-holder=$!
-sleep 2
 
 now() { date +%s%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
