@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <commdlg.h>
+#include <gtest/gtest.h>
 #include <ctype.h>
 #include <string.h>
 
@@ -152,16 +153,25 @@ void MoveMouseTo(POINT pt)
     INPUT input;
     ZeroMemory(&input, sizeof(input));
     input.type = INPUT_MOUSE;
-    // Absolute coordinates are 0..65535 over the primary screen.
+    // Absolute coordinates are 0..65535 over the primary screen, and the system takes the
+    // pixel as dx * width / 65536 rounded down: rounded up here, the pointer lands on pt itself
+    // (rounded to the nearest it landed one pixel short, and each click waited for it in vain).
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    input.mi.dx = (LONG)((pt.x * 65536 + cx / 2) / cx);
-    input.mi.dy = (LONG)((pt.y * 65536 + cy / 2) / cy);
+    input.mi.dx = (LONG)((pt.x * 65536 + cx - 1) / cx);
+    input.mi.dy = (LONG)((pt.y * 65536 + cy - 1) / cy);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendOneInput(input);
 }
 
 void LeftClickAt(POINT pt)
 {
+    // Two clicks within the double-click time make a double click, whose second press a list
+    // box takes as no press at all (it neither selects nor takes the focus): each click here is
+    // a single one.
+    static DWORD dwLastClick = GetTickCount() - GetDoubleClickTime() - 100;
+    DWORD dwSince = GetTickCount() - dwLastClick;
+    if (dwSince <= GetDoubleClickTime())
+        Sleep(GetDoubleClickTime() - dwSince + 50);
     MoveMouseTo(pt);
     // The press goes where the cursor is when it is handled: let the move land first (the X
     // pointer is warped after it, and its motion comes back as input too).
@@ -171,6 +181,9 @@ void LeftClickAt(POINT pt)
     while (GetCursorPos(&ptNow) && (ptNow.x != pt.x || ptNow.y != pt.y) &&
            GetTickCount() - dwStart < 10000)
         Sleep(10);
+    if (ptNow.x != pt.x || ptNow.y != pt.y)
+        ADD_FAILURE() << "the pointer did not reach " << pt.x << "," << pt.y << " (it is at "
+                      << ptNow.x << "," << ptNow.y << "); the click goes where it is";
     Sleep(50);
     INPUT input;
     ZeroMemory(&input, sizeof(input));
@@ -179,6 +192,7 @@ void LeftClickAt(POINT pt)
     SendOneInput(input);
     input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendOneInput(input);
+    dwLastClick = GetTickCount();
 }
 
 static void SendKey(WORD wVk, bool bUp)
