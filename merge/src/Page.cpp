@@ -22,7 +22,7 @@ const char kStyle[] =
     ".figures b{font-size:20px}"
     "table{border-collapse:collapse}"
     "th,td{text-align:left;padding:3px 10px;border-bottom:1px solid #e3e6ea;vertical-align:top}"
-    "th{background:#f3f5f7;font-weight:600}.n{text-align:right}"
+    "th{background:#f3f5f7;font-weight:600}.n{text-align:right;white-space:nowrap}td time{white-space:nowrap}"
     ".charts{display:flex;flex-wrap:wrap;gap:18px 40px}figure{margin:0}"
     "figcaption{font-weight:600;margin-bottom:4px}"
     "svg text{font:12px 'Segoe UI',system-ui,Arial,sans-serif;fill:#1f2328}"
@@ -31,17 +31,30 @@ const char kStyle[] =
     ".sortable th{cursor:pointer;user-select:none}"
     ".sortable th[aria-sort=ascending]::after{content:' \\25B2'}"
     ".sortable th[aria-sort=descending]::after{content:' \\25BC'}"
-    "#filter{margin:2px 10px 8px 0;padding:4px 6px;width:22em;font:inherit}";
+    "#filter{margin:2px 10px 8px 0;padding:4px 6px;width:22em;font:inherit}"
+    ".js tbody.later{display:none}";
 
-// Sorts the table of all machines by the column whose header is clicked (again: the other
-// way), by each cell's data-v number where it has one, else by its text; the filter box,
-// which only the script adds, shows the rows that hold its text. With scripts off the table
-// is a plain table.
+// Set first, in the head: the table of all machines may then draw its later parts one frame
+// at a time (below), so that a fleet of thousands is on the screen at once. With scripts off
+// the table is a plain table, drawn whole.
+const char kEarlyScript[] = "document.documentElement.classList.add('js');";
+
+// Draws the later parts of the table of all machines, a part a frame; sorts it by the column
+// whose header is clicked (again: the other way), by each cell's data-v number where it has
+// one, else by its text; and adds a filter box that shows only the rows holding its text. A
+// sort puts the rows back into the parts in their new order and draws them again a part a
+// frame. The table says data-drawn="all" once every part is drawn.
 const char kScript[] =
     "(function(){'use strict';"
     "var table=document.getElementById('all');if(!table)return;"
-    "var body=table.tBodies[0],heads=table.tHead.rows[0].cells;"
-    "var rows=Array.prototype.slice.call(body.rows),texts=null,sorted=-1,up=true;"
+    "var parts=Array.prototype.slice.call(table.tBodies),heads=table.tHead.rows[0].cells;"
+    "var rows=[],sizes=[],texts=null,sorted=-1,up=true,run=0;"
+    "parts.forEach(function(p){sizes.push(p.rows.length);"
+    "Array.prototype.push.apply(rows,p.rows);});"
+    "function draw(){var mine=++run,k=1;table.removeAttribute('data-drawn');"
+    "(function next(){if(mine!==run)return;"
+    "if(k<parts.length){parts[k++].classList.remove('later');requestAnimationFrame(next);}"
+    "else table.setAttribute('data-drawn','all');})();}"
     "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'});"
     "function key(row,i){var c=row.cells[i],v=c.getAttribute('data-v');"
     "return v===null?c.textContent:Number(v);}"
@@ -49,10 +62,12 @@ const char kScript[] =
     "var keyed=rows.map(function(r,n){return[key(r,i),n,r];});"
     "keyed.sort(function(a,b){var d=typeof a[0]==='number'?a[0]-b[0]:collator.compare(a[0],b[0]);"
     "return(up?d:-d)||a[1]-b[1];});"
+    "rows=keyed.map(function(k){return k[2];});texts=null;"
+    "var at=0;parts.forEach(function(p,k){if(k>0)p.classList.add('later');"
     "var f=document.createDocumentFragment();"
-    "keyed.forEach(function(k){f.appendChild(k[2]);});body.appendChild(f);"
+    "for(var n=0;n<sizes[k];++n)f.appendChild(rows[at++]);p.appendChild(f);});"
     "for(var h=0;h<heads.length;++h)heads[h].setAttribute('aria-sort',"
-    "h===i?(up?'ascending':'descending'):'none');}"
+    "h===i?(up?'ascending':'descending'):'none');draw();}"
     "Array.prototype.forEach.call(heads,function(th,i){th.tabIndex=0;"
     "th.addEventListener('click',function(){sortBy(i);});"
     "th.addEventListener('keydown',function(e){if(e.key==='Enter'){sortBy(i);}});});"
@@ -66,7 +81,12 @@ const char kScript[] =
     "rows.forEach(function(r,k){var hit=texts[k].indexOf(q)>=0;r.hidden=!hit;if(hit)++n;});"
     "shown.textContent=q?n+' of '+rows.length+' shown':'';});"
     "table.parentNode.insertBefore(box,table);table.parentNode.insertBefore(shown,table);"
-    "})();";
+    "draw();})();";
+
+// The table of all machines in parts: the first drawn with the page, each later one a frame
+// after the one before (when scripts run).
+constexpr std::size_t kFirstPartRows = 100;
+constexpr std::size_t kPartRows = 250;
 
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
@@ -135,7 +155,7 @@ struct Bar {
 // tooltip), its count and share of the whole on the right.
 void AppendChart(std::string& out, const char* id, const std::string& caption,
                  const std::vector<Bar>& bars, std::size_t whole) {
-  constexpr int kWidth = 720, kLabels = 262, kBarsAt = 270, kBarRoom = 330, kRow = 22;
+  constexpr int kWidth = 590, kLabels = 242, kBarsAt = 250, kBarRoom = 240, kRow = 22;
   std::size_t largest = 1;
   for (const Bar& b : bars) largest = std::max(largest, b.count);
   const int height = static_cast<int>(bars.size()) * kRow + 6;
@@ -338,20 +358,17 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
     const Drive& d = drives_[i];
     if (!d.used) continue;
     const std::string letter = std::string(1, static_cast<char>('A' + i)) + ":";
-    std::string name = letter;
-    if (!d.label.empty()) name += " " + Html(d.label, 64);
+    const std::string label = d.label.empty() ? "" : "\xE2\x80\x9C" + Html(d.label, 64) + "\xE2\x80\x9D";  // “label”
     if (!drives.empty()) drives += "<br>";
-    drives += name;
+    drives += letter;
     const bool sized = d.hasTotal && d.hasFree && d.total > 0;
+    const double share = sized ? static_cast<double>(d.free) / static_cast<double>(d.total) : 0;
+    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + Percent(share) + ")";
+    if (!d.fixed && !d.type.empty()) drives += " " + Html(d.type, 64);
+    if (!label.empty()) drives += " " + label;
+    if (!d.fixed) continue;
     if (!sized) {
-      if (!d.type.empty()) drives += " (" + Html(d.type, 64) + ")";
-      if (d.fixed) ++freeBands_[4];
-      continue;
-    }
-    const double share = static_cast<double>(d.free) / static_cast<double>(d.total);
-    drives += ": " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + Percent(share) + ")";
-    if (!d.fixed) {
-      drives += " (" + Html(d.type, 64) + ")";
+      ++freeBands_[4];
       continue;
     }
     leastShare = std::min(leastShare, share);
@@ -366,7 +383,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
     }
     if (ShareBelow(d.free, d.total, 10)) {
       lowSpace_.Add(share, machine_ + '\n' + letter,
-                    "<tr><td>" + machine + "</td><td>" + name + "</td><td class=\"n\">" +
+                    "<tr><td>" + machine + "</td><td>" + letter + "</td><td>" + Html(d.label, 64) + "</td><td class=\"n\">" +
                         Html(d.freeText, 32) + "</td><td class=\"n\">" + Html(d.totalText, 32) +
                         "</td><td class=\"n\">" + Percent(share) + "</td>" + fileCell + "</tr>");
     }
@@ -418,12 +435,13 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   // Nothing loads from anywhere: no fonts, images, frames or connections; only this style and
   // this script, named by their digests.
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
-          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kScript) +
+          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kEarlyScript) + "' 'sha256-" + Sha256Base64(kScript) +
           "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<meta name=\"generator\" content=\"corvale-merge " CORVALE_VERSION "\">\n";
   page += "<title>Corvale fleet: " + Thousands(machines_) + " machine" + (machines_ == 1 ? "" : "s") + "</title>\n";
-  page += "<style>" + std::string(kStyle) + "</style></head>\n<body>\n";
+  page += "<style>" + std::string(kStyle) + "</style>\n<script>" + std::string(kEarlyScript) +
+          "</script></head>\n<body>\n";
   page += "<h1>Corvale fleet</h1>\n<p class=\"made\">Made by corvale-merge " CORVALE_VERSION " at " +
           Time(now_) + ". Times are the reports' last-write times, UTC.</p>\n";
 
@@ -495,7 +513,7 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
 
   page += "<h2>Fixed drives under 10 % free, the fullest first</h2>";
   AppendList(page, "low-space",
-             "<th>Machine</th><th>Drive</th><th class=\"n\">Free</th><th class=\"n\">Total</th>"
+             "<th>Machine</th><th>Drive</th><th>Label</th><th class=\"n\">Free</th><th class=\"n\">Total</th>"
              "<th class=\"n\">Free %</th><th>File</th>",
              lowSpace_, "None.");
   page += "\n<h2>Machines whose newest report is older than " + std::to_string(staleDays_) + " day" +
@@ -514,7 +532,9 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   std::vector<std::string> rows = all_.TakeSorted();
   page += "<table id=\"all\"><thead><tr><th>Machine</th><th>OS</th><th>Processor</th>"
           "<th class=\"n\">Memory</th><th>Drives</th><th>Report Time</th><th>File</th></tr></thead><tbody>\n";
-  for (std::string& row : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i >= kFirstPartRows && (i - kFirstPartRows) % kPartRows == 0) page += "</tbody><tbody class=\"later\">\n";
+    std::string& row = rows[i];
     page += row;
     page += '\n';
     std::string().swap(row);
