@@ -23,7 +23,7 @@ const char kStyle[] =
     "table{border-collapse:collapse}"
     "th,td{text-align:left;padding:3px 10px;border-bottom:1px solid #e3e6ea;vertical-align:top}"
     "th{background:#f3f5f7;font-weight:600}.n{text-align:right;white-space:nowrap}td time{white-space:nowrap}"
-    ".charts{display:flex;flex-wrap:wrap;gap:18px 40px}figure{margin:0}"
+    ".charts{display:flex;flex-wrap:wrap;gap:18px 24px}figure{margin:0}"
     "figcaption{font-weight:600;margin-bottom:4px}"
     "svg text{font:12px 'Segoe UI',system-ui,Arial,sans-serif;fill:#1f2328}"
     "rect{fill:#3d6fb4}rect.low{fill:#c62828}rect.mid{fill:#ef8f00}rect.none{fill:#9aa3ad}"
@@ -155,7 +155,7 @@ struct Bar {
 // tooltip), its count and share of the whole on the right.
 void AppendChart(std::string& out, const char* id, const std::string& caption,
                  const std::vector<Bar>& bars, std::size_t whole) {
-  constexpr int kWidth = 590, kLabels = 242, kBarsAt = 250, kBarRoom = 240, kRow = 22;
+  constexpr int kWidth = 600, kLabels = 270, kBarsAt = 278, kBarRoom = 220, kRow = 22;
   std::size_t largest = 1;
   for (const Bar& b : bars) largest = std::max(largest, b.count);
   const int height = static_cast<int>(bars.size()) * kRow + 6;
@@ -495,7 +495,7 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
       bars.push_back({kMemoryBands[i], memoryBands_[i], i + 1 == std::size(kMemoryBands) ? "none" : ""});
     }
   }
-  AppendChart(page, "chart-memory", "Machines by total physical memory (over the lower figure, up to the upper)",
+  AppendChart(page, "chart-memory", "Machines by total physical memory (each band up to its upper figure)",
               bars, machines_);
   static const char* const kFreeBands[] = {"under 5 %", "5 to 10 %", "10 to 25 %", "25 % or more",
                                            "size not given"};
