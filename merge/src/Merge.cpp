@@ -538,8 +538,9 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
     shared.files = m.count;
     shared.newest = inputs.File(m.newest);
     shared.newestTime = m.newestTime;
+    // The first and the last in path order are two files, one of them perhaps the newest.
     for (std::size_t other : {m.first, m.last}) {
-      if (other != m.newest && (shared.others.empty() || other != m.first)) shared.others.push_back(inputs.File(other));
+      if (other != m.newest) shared.others.push_back(inputs.File(other));
     }
     page.AddSharedName(shared);
   }

@@ -98,8 +98,6 @@ class FleetPage : private FactSink {
   bool Write(TextOut& out, const PageCounts& counts, const std::vector<LeftOut>& leftOut,
              std::size_t leftOutTotal);
 
-  std::size_t Machines() const { return machines_; }
-
  private:
   struct Drive {
     bool used = false, fixed = false, hasTotal = false, hasFree = false;
