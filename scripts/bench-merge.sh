@@ -9,11 +9,16 @@
 #    million's time within 12x that of 100,000;
 #  - listing: folders of 50,000 and 400,000 empty *.txt files (each refused at once, so the
 #    run is the folder's listing and one open per name): the larger within 10x the time;
-#  - diff: --diff of two reports of 16,000 facts each in under 0.2 s.
+#  - diff: --diff of two reports of 16,000 facts each in under 0.2 s;
+#  - page: the fleet page (--html) of 10,000 machines: under 10 MB, and drawn by headless
+#    Chromium within 3 s (from the start of its load to the first frame with the page laid
+#    out); the time until the table of all machines has drawn all its parts is printed too.
+#    The machines are copies of the real reports of merge/tests/fleet with names, processors,
+#    memory, free space and ages of their own.
 # Each figure is the best time and the largest peak of the runs (three; one for the million).
 # The goals are judged on processor time (user and system), which other work on the machine
 # does not stretch; the wall-clock time is printed beside it.
-# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff]...   (default: all)
+# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff|page]...   (default: all)
 #   --exe  measure another build of corvale-merge (an earlier one, for a before-and-after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +26,7 @@ root=$PWD
 exe=
 if [ "${1:-}" = "--exe" ]; then exe=$(realpath "$2"); shift 2; fi
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff)
+[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page)
 if [ -z "$exe" ]; then
   build=$root/build/merge-native
   cmake -S merge -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -159,7 +164,63 @@ PY
       echo "    $(wc -l <"$work/stdout") facts differ"
       verdict "--diff under 0.2 s (${cpu} s)" "$cpu < 0.2"
       ;;
-    *) echo "unknown part $part (wide, long, listing, diff)"; exit 2 ;;
+    page)
+      folder=$work/page-10000
+      if [ ! -f "$folder/.done" ]; then
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        /usr/bin/python3 - "$root/merge/tests/fleet" "$folder" 10000 <<'PY'
+import os, re, sys, time
+source, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bases = [open(os.path.join(source, n), 'rb').read() for n in ('ws-101.txt', 'ws-103.txt', 'ws-104.txt')]
+cpus = [b'Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz', b'Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz',
+        b'AMD Ryzen 5 PRO 4650G with Radeon Graphics']
+now = time.time()
+for i in range(count):
+    text = re.sub(rb'Machine Name : [^\r]*', b'Machine Name : PC-%05d' % i, bases[i % 3], count=1)
+    text = re.sub(rb'Processor Name : [^\r]*', b'Processor Name : ' + cpus[i * 7 % 3], text, count=1)
+    text = re.sub(rb'Total Physical Memory: [^\r]*', b'Total Physical Memory: %d.%02d GB' % ([4, 8, 16, 32][i % 4] - 1, i % 100), text, count=1)
+    text = re.sub(rb'Bytes Free [^\r]*', b'Bytes Free %d.%02d GB' % (i * 37 % 250, i % 100), text, count=1)
+    path = os.path.join(folder, 'PC-%05d.txt' % i)
+    with open(path, 'wb') as f:
+        f.write(text)
+    # One machine in fifty has stopped reporting weeks ago.
+    age = (i % 20) * 86400 * (1 if i % 50 else 3)
+    os.utime(path, (now - age, now - age))
+PY
+        touch "$folder/.done"
+      fi
+      echo "fleet page, 10,000 machines"
+      measure 3 "--html" --html "$work/fleet.html" "$folder"
+      bytes=$(wc -c <"$work/fleet.html")
+      echo "    page: $bytes bytes"
+      read -r drawn whole < <(/usr/bin/python3 - "$root/merge/tests" "$work/fleet.html" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import browser
+why = browser.missing()
+if why:
+    print('- -')
+    sys.exit()
+driver = browser.start()
+try:
+    times = [browser.draw(driver, sys.argv[2]) for _ in range(3)]
+finally:
+    driver.quit()
+print('%.2f %.2f' % (min(t[0] for t in times), min(t[1] for t in times)))
+PY
+      )
+      verdict "page under 10 MB ($bytes bytes)" "$bytes < 10 * 1024 * 1024"
+      if [ "$drawn" = - ]; then
+        echo "  draw time: not measured (Chromium or Selenium is not installed: scripts/setup.sh)"
+        status=1
+      else
+        echo "    drawn in $drawn s (best of three); every part of the table drawn in $whole s"
+        verdict "drawn within 3 s ($drawn s)" "$drawn <= 3"
+      fi
+      rm -f "$work/fleet.html"
+      ;;
+    *) echo "unknown part $part (wide, long, listing, diff, page)"; exit 2 ;;
   esac
 done
 exit $status

@@ -12,6 +12,8 @@ packages=(
   python3                                   # the merge tests' checkers (/usr/bin/python3)
   sqlite3 postgresql                        # the databases the merge's long table is loaded into
   time                                      # peak memory in the merge benchmark (/usr/bin/time)
+  chromium chromium-driver python3-selenium # the merge's fleet page, opened in a real browser
+  fonts-dejavu-core                         # a font for the page's screenshot
 )
 missing=()
 for p in "${packages[@]}"; do

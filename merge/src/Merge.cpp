@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "Codepage.h"
 #include "Files.h"
 #include "Inputs.h"
+#include "Page.h"
 #include "Table.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,7 @@ namespace {
 const char kUsage[] =
     "usage: corvale-merge [--codepage N] [-r] [--latest] [--raw] [--bytes] [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] --long [-o FILE] PATH...\n"
+    "       corvale-merge [--codepage N] [-r] [--latest] [--stale-days N] --html FILE PATH...\n"
     "       corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt\n"
     "       corvale-merge --help | --version\n"
     "\n"
@@ -41,6 +44,11 @@ const char kUsage[] =
     "                 File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes\n"
     "  -r             the reports in the folders' subfolders too (links to folders not followed)\n"
     "  --latest       only each machine's newest report (by Report Time, then by path)\n"
+    "  --html FILE    the fleet page instead, one self-contained HTML file: counts, charts, the\n"
+    "                 fixed drives under 10 % free, the stale machines, the Machine Names of\n"
+    "                 more than one file, and a table of all machines, each by its newest report\n"
+    "  --stale-days N a machine whose newest report is more than N days older than the run's\n"
+    "                 clock is stale (default 7)\n"
     "--diff prints the facts that differ between two reports; used and free memory and disk\n"
     "space are left out unless --all is given. Control characters are shown as \\xNN.\n"
     "  -o FILE        write to FILE instead of standard output; FILE is replaced only by a\n"
@@ -67,8 +75,25 @@ struct Options {
   bool bytes = false;
   bool recursive = false;
   bool latest = false;
+  std::string html;
+  int staleDays = -1;  // -1: not given
   std::vector<std::string> paths;
 };
+
+// The default of --stale-days, and its largest value: a century.
+constexpr int kStaleDays = 7;
+constexpr int kMaxStaleDays = 36500;
+
+// A whole number of days from 0 to kMaxStaleDays; -1 for anything else.
+int ParseDays(const std::string& text) {
+  if (text.empty() || text.size() > 5) return -1;
+  int days = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    days = days * 10 + (c - '0');
+  }
+  return days <= kMaxStaleDays ? days : -1;
+}
 
 int Usage(std::FILE* err, const std::string& message) {
   std::fprintf(err, "corvale-merge: %s\n\n%s", message.c_str(), kUsage);
@@ -91,12 +116,17 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
     } else if (a == "--version") {
       std::fputs("corvale-merge " CORVALE_VERSION "\n", out);
       return kExitOk;
-    } else if (a == "-o" || a == "--codepage") {
+    } else if (a == "-o" || a == "--codepage" || a == "--html" || a == "--stale-days") {
       if (i + 1 == args.size()) return Usage(err, a + " needs a value");
       const std::string& value = args[++i];
-      if (a == "-o") {
-        if (value.empty()) return Usage(err, "-o needs a file name");
-        options.output = value;
+      if (a == "-o" || a == "--html") {
+        if (value.empty()) return Usage(err, a + " needs a file name");
+        (a == "-o" ? options.output : options.html) = value;
+      } else if (a == "--stale-days") {
+        options.staleDays = ParseDays(value);
+        if (options.staleDays < 0) {
+          return Usage(err, "--stale-days takes a whole number of days from 0 to " + std::to_string(kMaxStaleDays));
+        }
       } else if (!ParseCodepage(value, options.codepage)) {
         return Usage(err, "code page " + value + " is not supported");
       }
@@ -127,6 +157,13 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
   if (options.longTable && options.bytes) {
     return Usage(err, "--bytes is for the wide table: the long table has its Bytes column");
   }
+  if (!options.html.empty() && (options.diff || options.raw || options.longTable || options.bytes)) {
+    return Usage(err, "--html makes the fleet page, not a table or a --diff");
+  }
+  if (!options.html.empty() && !options.output.empty()) {
+    return Usage(err, "--html names the page's file; -o is for the tables");
+  }
+  if (options.staleDays >= 0 && options.html.empty()) return Usage(err, "--stale-days goes with --html");
   if (options.paths.empty()) return Usage(err, "no report named");
   return -1;
 }
@@ -307,6 +344,14 @@ class MachineOf : public FactSink {
   }
 };
 
+// Each machine's reports, by its Machine Name: its newest (by Report Time, of two equally new
+// the later in path order), the first and last in path order, and how many.
+struct MachineReports {
+  std::int64_t newestTime = 0;
+  std::size_t newest = 0, first = 0, last = 0, count = 0;
+};
+using Machines = std::unordered_map<std::string, MachineReports>;
+
 // A merge: the inputs listed once, then one or more passes over the reports still pending.
 class Merger {
  public:
@@ -345,20 +390,27 @@ class Merger {
   void ReadMoreThanOnce() { stamps_.assign(inputs_.Size(), 0); }
 
   void Leave(std::size_t i, const std::string& why, Fate fate) {
-    Skipped(err_, inputs_.Shown(i), why, fate == Fate::Refused ? "refused" : "skipped");
+    const char* outcome = fate == Fate::Refused ? "refused" : "skipped";
+    Skipped(err_, inputs_.Shown(i), why, outcome);
     fates_[i] = fate;
+    if (keepLeftOut_ && leftOut_.size() < kMaxListRows) leftOut_.push_back({inputs_.Shown(i), why, outcome});
   }
+  // The files left out, the first kMaxListRows of them, for the page.
+  void KeepLeftOut() { keepLeftOut_ = true; }
+  const std::vector<LeftOut>& LeftOutFiles() const { return leftOut_; }
   void NotAReport(std::size_t i, const ReportError& error) {
     Leave(i, "line " + std::to_string(error.line) + ": " + error.message,
           error.bound ? Fate::Refused : Fate::Skipped);
   }
   void Merged(std::size_t i) { fates_[i] = Fate::Merged; }
 
-  // --latest: every report but each machine's newest is left out. Ties go to the later path.
-  void KeepLatest() {
+  // Reads every pending report once and finds each machine's newest; the others get the fate
+  // older (Older for --latest, which leaves them out; Merged for the page, which counts them
+  // and shows each machine by its newest). A report without a machine name is nobody's older
+  // report and stays pending.
+  void SortOutOlder(Fate older, Machines& machines) {
     ReportReader reader;
     MachineOf sink;
-    std::unordered_map<std::string, std::pair<std::int64_t, std::size_t>> newest;
     Pass([&](std::size_t i, std::int64_t mtime) {
       ReportError error;
       sink.machine.clear();
@@ -366,16 +418,18 @@ class Merger {
         NotAReport(i, error);
         return;
       }
-      // A report without a machine name is nobody's older report.
       if (sink.machine.empty()) return;
-      const auto placed = newest.try_emplace(sink.machine, mtime, i);
-      if (placed.second) return;
-      auto& best = placed.first->second;
-      if (mtime >= best.first) {
-        fates_[best.second] = Fate::Older;
-        best = {mtime, i};
+      MachineReports& m = machines[sink.machine];
+      m.last = i;
+      if (m.count++ == 0) {
+        m.newestTime = mtime;
+        m.newest = m.first = i;
+      } else if (mtime >= m.newestTime) {
+        fates_[m.newest] = older;
+        m.newest = i;
+        m.newestTime = mtime;
       } else {
-        fates_[i] = Fate::Older;
+        fates_[i] = older;
       }
     });
   }
@@ -405,6 +459,8 @@ class Merger {
   std::FILE* err_;
   std::vector<Fate> fates_;
   std::vector<std::size_t> stamps_;
+  bool keepLeftOut_ = false;
+  std::vector<LeftOut> leftOut_;
   int passes_ = 0;
   std::size_t current_ = kNone;
   std::string raw_, text_, time_;
@@ -466,6 +522,47 @@ bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Ta
   return written && output.Text().Write(buffer);
 }
 
+// The fleet page: a first pass finds each machine's newest report (and the Machine Names that
+// more than one file gives), the second reads only those and makes the page, whose lists keep
+// their first rows only. False when the output failed.
+bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Options& options) {
+  merger.KeepLeftOut();
+  Machines machines;
+  merger.SortOutOlder(options.latest ? Fate::Older : Fate::Merged, machines);
+  FleetPage page(static_cast<std::int64_t>(std::time(nullptr)),
+                 options.staleDays >= 0 ? options.staleDays : kStaleDays);
+  for (const auto& [machine, m] : machines) {
+    if (m.count < 2) continue;
+    SharedName shared;
+    shared.machine = machine;
+    shared.files = m.count;
+    shared.newest = inputs.File(m.newest);
+    shared.newestTime = m.newestTime;
+    // The first and the last in path order are two files, one of them perhaps the newest.
+    for (std::size_t other : {m.first, m.last}) {
+      if (other != m.newest) shared.others.push_back(inputs.File(other));
+    }
+    page.AddSharedName(shared);
+  }
+  Machines().swap(machines);
+  merger.Pass([&](std::size_t i, std::int64_t mtime) {
+    ReportError error;
+    if (page.AddMachine(inputs.File(i), mtime, merger.Text(), error)) {
+      merger.Merged(i);
+    } else {
+      merger.NotAReport(i, error);
+    }
+  });
+  if (merger.Count(Fate::Merged) == 0) return true;
+  PageCounts counts;
+  counts.merged = merger.Count(Fate::Merged);
+  counts.skipped = merger.Count(Fate::Skipped);
+  counts.refused = merger.Count(Fate::Refused);
+  counts.older = merger.Count(Fate::Older);
+  counts.latest = options.latest;
+  return page.Write(output.Text(), counts, merger.LeftOutFiles(), counts.skipped + counts.refused);
+}
+
 }  // namespace
 
 int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -494,7 +591,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
                           ": File would not tell their rows apart");
   }
 
-  Output output(options.output, out);
+  Output output(options.html.empty() ? options.output : options.html, out);
   if (!output.Open(err)) return kExitTrouble;
   if (options.diff) return RunDiff(options, output, err);
 
@@ -503,8 +600,13 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   bool written = true;
   try {
     if (options.latest || !options.longTable) merger.ReadMoreThanOnce();
-    if (options.latest) merger.KeepLatest();
-    if (options.longTable) {
+    if (options.latest && options.html.empty()) {
+      Machines machines;
+      merger.SortOutOlder(Fate::Older, machines);
+    }
+    if (!options.html.empty()) {
+      written = WritePage(merger, inputs, output, options);
+    } else if (options.longTable) {
       written = WriteLong(merger, inputs, output);
     } else {
       Table::Style style;

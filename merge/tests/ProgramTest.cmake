@@ -120,6 +120,23 @@ if(out MATCHES "\nlast/win7.txt," OR NOT out MATCHES "\nnow/win7.txt,VM,"
   message(FATAL_ERROR "--latest: ${err}")
 endif()
 
+# The fleet page: four machines (VM writes two of the reports), with its policy, and the
+# tables' closing line; a run that merges nothing leaves it as it was.
+run(0 --html ${WORK}/fleet.html ${FIXTURES})
+file(READ ${WORK}/fleet.html page)
+string(FIND "${page}" "<!DOCTYPE html>" at)
+if(NOT at EQUAL 0 OR NOT page MATCHES "<b id=\"machines\">4</b>" OR NOT page MATCHES "<b id=\"merged\">5</b>"
+   OR NOT page MATCHES "Content-Security-Policy\" content=\"default-src 'none'"
+   OR NOT page MATCHES "<td>VM</td><td>2</td>|<td>VM</td><td class=\"n\">2</td>"
+   OR NOT err MATCHES "corvale-merge: 5 reports merged, 0 skipped, 0 refused\r?\n$")
+  message(FATAL_ERROR "--html: ${err}")
+endif()
+run(2 --html ${WORK}/fleet.html ${WORK}/empty)
+file(READ ${WORK}/fleet.html again)
+if(NOT again STREQUAL "${page}")
+  message(FATAL_ERROR "a page of nothing replaced fleet.html")
+endif()
+
 if(WINDOWS)
   # A device is refused, never read.
   run(2 NUL)

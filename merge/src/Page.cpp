@@ -1,0 +1,616 @@
+#include "Page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Files.h"
+
+namespace merge {
+
+namespace {
+
+// The page's style and script, each named by its digest in the Content-Security-Policy, so
+// that no other style or script (nor any inline handler) can run, whatever a report holds.
+const char kStyle[] =
+    "body{font:14px/1.45 'Segoe UI',system-ui,Arial,sans-serif;margin:24px;color:#1f2328;"
+    "background:#fff}"
+    "h1{font-size:22px;margin:0 0 2px}"
+    "h2{font-size:17px;margin:28px 0 8px;padding-bottom:3px;border-bottom:1px solid #d0d7de}"
+    ".made,.more,.none,.note{color:#59636e}.made{margin:0 0 14px}"
+    ".figures{display:flex;flex-wrap:wrap;gap:6px 28px;list-style:none;padding:0;margin:0 0 10px}"
+    ".figures b{font-size:20px}"
+    "table{border-collapse:collapse}"
+    "th,td{text-align:left;padding:3px 10px;border-bottom:1px solid #e3e6ea;vertical-align:top}"
+    "th{background:#f3f5f7;font-weight:600}.n{text-align:right;white-space:nowrap}td time{white-space:nowrap}"
+    ".charts{display:flex;flex-wrap:wrap;gap:18px 24px}figure{margin:0}"
+    "figcaption{font-weight:600;margin-bottom:4px}"
+    "svg text{font:12px 'Segoe UI',system-ui,Arial,sans-serif;fill:#1f2328}"
+    "rect{fill:#3d6fb4}rect.low{fill:#c62828}rect.mid{fill:#ef8f00}rect.none{fill:#9aa3ad}"
+    "details{margin:6px 0}summary{cursor:pointer}"
+    ".sortable th{cursor:pointer;user-select:none}"
+    ".sortable th[aria-sort=ascending]::after{content:' \\25B2'}"
+    ".sortable th[aria-sort=descending]::after{content:' \\25BC'}"
+    "#filter{margin:2px 10px 8px 0;padding:4px 6px;width:22em;font:inherit}"
+    ".js tbody.later{display:none}";
+
+// Set first, in the head: the table of all machines may then draw its later parts one frame
+// at a time (below), so that a fleet of thousands is on the screen at once. With scripts off
+// the table is a plain table, drawn whole.
+const char kEarlyScript[] = "document.documentElement.classList.add('js');";
+
+// Draws the later parts of the table of all machines, a part a frame; sorts it by the column
+// whose header is clicked (again: the other way), by each cell's data-v number where it has
+// one, else by its text; and adds a filter box that shows only the rows holding its text. A
+// sort puts the rows back into the parts in their new order and draws them again a part a
+// frame. The table says data-drawn="all" once every part is drawn.
+const char kScript[] =
+    "(function(){'use strict';"
+    "var table=document.getElementById('all');if(!table)return;"
+    "var parts=Array.prototype.slice.call(table.tBodies),heads=table.tHead.rows[0].cells;"
+    "var rows=[],sizes=[],texts=null,sorted=-1,up=true,run=0;"
+    "parts.forEach(function(p){sizes.push(p.rows.length);"
+    "Array.prototype.push.apply(rows,p.rows);});"
+    "function draw(){var mine=++run,k=1;table.removeAttribute('data-drawn');"
+    "(function next(){if(mine!==run)return;"
+    "if(k<parts.length){parts[k++].classList.remove('later');requestAnimationFrame(next);}"
+    "else table.setAttribute('data-drawn','all');})();}"
+    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'});"
+    "function key(row,i){var c=row.cells[i],v=c.getAttribute('data-v');"
+    "return v===null?c.textContent:Number(v);}"
+    "function sortBy(i){up=sorted===i?!up:true;sorted=i;"
+    "var keyed=rows.map(function(r,n){return[key(r,i),n,r];});"
+    "keyed.sort(function(a,b){var d=typeof a[0]==='number'?a[0]-b[0]:collator.compare(a[0],b[0]);"
+    "return(up?d:-d)||a[1]-b[1];});"
+    "rows=keyed.map(function(k){return k[2];});texts=null;"
+    "var at=0;parts.forEach(function(p,k){if(k>0)p.classList.add('later');"
+    "var f=document.createDocumentFragment();"
+    "for(var n=0;n<sizes[k];++n)f.appendChild(rows[at++]);p.appendChild(f);});"
+    "for(var h=0;h<heads.length;++h)heads[h].setAttribute('aria-sort',"
+    "h===i?(up?'ascending':'descending'):'none');draw();}"
+    "Array.prototype.forEach.call(heads,function(th,i){th.tabIndex=0;"
+    "th.addEventListener('click',function(){sortBy(i);});"
+    "th.addEventListener('keydown',function(e){if(e.key==='Enter'){sortBy(i);}});});"
+    "table.classList.add('sortable');"
+    "var box=document.createElement('input'),shown=document.createElement('span');"
+    "box.type='search';box.id='filter';box.placeholder='Filter: any text of a row';"
+    "box.setAttribute('aria-label','Filter the machines');shown.id='shown';shown.className='note';"
+    "box.addEventListener('input',function(){"
+    "if(!texts)texts=rows.map(function(r){return r.textContent.toLowerCase();});"
+    "var q=box.value.toLowerCase(),n=0;"
+    "rows.forEach(function(r,k){var hit=texts[k].indexOf(q)>=0;r.hidden=!hit;if(hit)++n;});"
+    "shown.textContent=q?n+' of '+rows.length+' shown':'';});"
+    "table.parentNode.insertBefore(box,table);table.parentNode.insertBefore(shown,table);"
+    "draw();})();";
+
+// The table of all machines in parts: the first drawn with the page, each later one a frame
+// after the one before (when scripts run).
+constexpr std::size_t kFirstPartRows = 100;
+constexpr std::size_t kPartRows = 250;
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
+
+std::string Thousands(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string Percent(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", share * 100);
+  return text;
+}
+
+// A sum of bytes as the reports write sizes: units of 1024, two decimals.
+std::string Size(std::int64_t bytes) {
+  static const char* const kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while ((value >= 1024 || value <= -1024) && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %s", value, kUnits[unit]);
+  return text;
+}
+
+// Whether part is less than a 1/n share of whole (whole > 0), in whole numbers: part * n <
+// whole could overflow for the sizes a hostile report may give.
+bool ShareBelow(std::int64_t part, std::int64_t whole, std::int64_t n) {
+  const std::int64_t q = whole / n, r = whole % n;
+  return part < q || (part == q && r > 0);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+std::string Html(std::string_view text, std::size_t maxChars = kMaxShownChars) {
+  std::string out;
+  AppendHtml(out, text, maxChars);
+  return out;
+}
+
+// A time as the tables write it, in a <time> element.
+std::string Time(std::int64_t seconds) {
+  const std::string utc = FormatUtc(seconds);
+  return "<time datetime=\"" + utc + "\">" + utc + "</time>";
+}
+
+struct Bar {
+  std::string label;
+  std::size_t count;
+  const char* tone;  // the rect's class: "" or low, mid, none
+};
+
+// A horizontal bar chart, as SVG: each bar's label on the left (cut short, whole in its
+// tooltip), its count and share of the whole on the right.
+void AppendChart(std::string& out, const char* id, const std::string& caption,
+                 const std::vector<Bar>& bars, std::size_t whole) {
+  constexpr int kWidth = 600, kLabels = 270, kBarsAt = 278, kBarRoom = 220, kRow = 22;
+  std::size_t largest = 1;
+  for (const Bar& b : bars) largest = std::max(largest, b.count);
+  const int height = static_cast<int>(bars.size()) * kRow + 6;
+  out += "<figure id=\"" + std::string(id) + "\"><figcaption>" + caption + "</figcaption>";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
+         " " + std::to_string(height) + "\" role=\"img\" aria-label=\"" + Html(caption) + "\">";
+  int y = 3;
+  for (const Bar& b : bars) {
+    int width = static_cast<int>(static_cast<double>(b.count) * kBarRoom / static_cast<double>(largest) + 0.5);
+    if (b.count > 0 && width < 1) width = 1;
+    const double share = whole > 0 ? static_cast<double>(b.count) / static_cast<double>(whole) : 0;
+    out += "<g class=\"bar\"><title>" + Html(b.label) + "</title>";
+    out += "<text x=\"" + std::to_string(kLabels) + "\" y=\"" + std::to_string(y + 14) +
+           "\" text-anchor=\"end\">" + Html(b.label, 40) + "</text>";
+    out += "<rect";
+    if (*b.tone != '\0') out += " class=\"" + std::string(b.tone) + "\"";
+    out += " x=\"" + std::to_string(kBarsAt) + "\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
+           std::to_string(width) + "\" height=\"16\"/>";
+    out += "<text class=\"count\" x=\"" + std::to_string(kBarsAt + width + 6) + "\" y=\"" +
+           std::to_string(y + 14) + "\">" + Thousands(b.count) + " (" + Percent(share) + ")</text></g>";
+    y += kRow;
+  }
+  out += "</svg></figure>";
+}
+
+// A list's table: its header, its rows, and how many more there were.
+void AppendList(std::string& out, const char* id, const char* header, RowList& list,
+                const char* noneText) {
+  const std::size_t total = list.Total();
+  const std::vector<std::string> rows = list.TakeSorted();
+  if (rows.empty()) {
+    out += "<p class=\"none\" id=\"" + std::string(id) + "\">" + noneText + "</p>";
+    return;
+  }
+  out += "<table id=\"" + std::string(id) + "\"><thead><tr>" + header + "</tr></thead><tbody>";
+  for (const std::string& row : rows) out += row;
+  out += "</tbody></table>";
+  if (total > rows.size()) {
+    out += "<p class=\"more\">and " + Thousands(total - rows.size()) +
+           " more, not shown here (the CSV tables hold every one)</p>";
+  }
+}
+
+}  // namespace
+
+void AppendHtml(std::string& out, std::string_view text, std::size_t maxChars) {
+  static const char kHex[] = "0123456789abcdef";
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    // A character begins at each byte that is not a UTF-8 continuation byte.
+    if ((b & 0xC0) != 0x80 && chars++ == maxChars) {
+      out += "\xE2\x80\xA6";  // …
+      return;
+    }
+    switch (b) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if ((b < 0x20 && b != '\t') || b == 0x7F) {
+          out += "\\x";
+          out += kHex[b >> 4];
+          out += kHex[b & 15];
+        } else {
+          out += static_cast<char>(b);
+        }
+    }
+  }
+}
+
+void RowList::Add(double number, std::string text, std::string html) {
+  ++total_;
+  Row row{number, std::move(text), std::move(html)};
+  if (heap_.size() < limit_) {
+    heap_.push_back(std::move(row));
+    std::push_heap(heap_.begin(), heap_.end());
+  } else if (limit_ > 0 && row < heap_.front()) {
+    std::pop_heap(heap_.begin(), heap_.end());
+    heap_.back() = std::move(row);
+    std::push_heap(heap_.begin(), heap_.end());
+  }
+}
+
+std::vector<std::string> RowList::TakeSorted() {
+  std::sort_heap(heap_.begin(), heap_.end());
+  std::vector<std::string> html;
+  html.reserve(heap_.size());
+  for (Row& row : heap_) html.push_back(std::move(row.html));
+  heap_.clear();
+  return html;
+}
+
+void Tally::Add(std::string_view value) {
+  const std::string key(value);
+  const auto at = counts_.find(key);
+  if (at != counts_.end()) {
+    ++at->second;
+  } else if (counts_.size() < kMaxChartValues) {
+    counts_.emplace(key, 1);
+  } else {
+    ++other_;
+  }
+}
+
+std::vector<std::pair<std::string, std::size_t>> Tally::Largest(std::size_t n, std::size_t& rest) const {
+  std::vector<std::pair<std::string, std::size_t>> all(counts_.begin(), counts_.end());
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  rest = other_;
+  for (std::size_t i = n; i < all.size(); ++i) rest += all[i].second;
+  if (all.size() > n) all.resize(n);
+  return all;
+}
+
+FleetPage::FleetPage(std::int64_t now, int staleDays) : now_(now), staleDays_(staleDays) {}
+
+void FleetPage::Clear() {
+  hasMachine_ = hasOs_ = hasProcessor_ = hasMemory_ = false;
+  machine_.clear();
+  osText_.clear();
+  processor_.clear();
+  memoryText_.clear();
+  for (Drive& d : drives_) d = Drive();
+}
+
+void FleetPage::OnFact(const Fact& fact) {
+  if (fact.seq != 1) return;
+  const std::string_view value = fact.value;
+  if (fact.category == "General") {
+    if (fact.name == kMachineFact) {
+      machine_.assign(value.data(), value.size());
+      hasMachine_ = true;
+    } else if (fact.name == "General/OS Version") {
+      osText_ = TrimBlanks(value);
+      hasOs_ = true;
+    } else if (fact.name == "General/Processor/Processor Name") {
+      processor_ = TrimBlanks(value);
+      hasProcessor_ = true;
+    } else if (fact.name == "General/Memory Information/Total Physical Memory") {
+      memoryText_ = TrimBlanks(value);
+      hasMemory_ = SizeInBytes(fact, memoryBytes_);
+    }
+    return;
+  }
+  // A drive's facts: the reader keys only a drive block, by a letter from A to Z.
+  if (fact.category != "Disk" || fact.key.size() != 2) return;
+  Drive& d = drives_[fact.key[0] - 'A'];
+  d.used = true;
+  if (fact.label.empty()) {
+    d.type = TrimBlanks(value);
+    d.fixed = d.type == "Fixed Disk";
+  } else if (fact.label == "Volume Name") {
+    d.label = TrimBlanks(value);
+  } else if (fact.label == "Bytes Total") {
+    d.totalText = TrimBlanks(value);
+    d.hasTotal = SizeInBytes(fact, d.total);
+  } else if (fact.label == "Bytes Free") {
+    d.freeText = TrimBlanks(value);
+    d.hasFree = SizeInBytes(fact, d.free);
+  }
+}
+
+bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string_view text,
+                           ReportError& error) {
+  Clear();
+  if (!reader_.Read(text, *this, error)) {
+    Clear();
+    return false;
+  }
+  if (machines_ == 0 || time > newest_) newest_ = time;
+  if (machines_ == 0 || time < oldest_) oldest_ = time;
+  ++machines_;
+
+  const std::string machine = hasMachine_ && !machine_.empty() ? Html(machine_) : "(no machine name)";
+  const std::string fileCell = "<td>" + Html(file) + "</td>";
+  os_.Add(hasOs_ ? osText_ : "(not given)");
+  processors_.Add(hasProcessor_ ? processor_ : "(not given)");
+
+  // Memory in bands that end at a power of two, the end included: a machine of 8 GB, which
+  // Windows reports as a little less, is in the band up to 8 GB.
+  std::size_t band = 8;
+  if (hasMemory_) {
+    memory_ += memoryBytes_;
+    ++memoryGiven_;
+    band = 0;
+    while (band < 7 && memoryBytes_ > (kGiB << band)) ++band;
+  }
+  ++memoryBands_[band];
+
+  // The drives: each fixed one in its band of free space and, under 10 %, on the list of the
+  // fullest; the smallest share of free space is the drives cell's sort key.
+  std::string drives;
+  double leastShare = 2;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = drives_[i];
+    if (!d.used) continue;
+    const std::string letter = std::string(1, static_cast<char>('A' + i)) + ":";
+    const std::string label = d.label.empty() ? "" : "\xE2\x80\x9C" + Html(d.label, 64) + "\xE2\x80\x9D";  // “label”
+    if (!drives.empty()) drives += "<br>";
+    drives += letter;
+    const bool sized = d.hasTotal && d.hasFree && d.total > 0;
+    const double share = sized ? static_cast<double>(d.free) / static_cast<double>(d.total) : 0;
+    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + Percent(share) + ")";
+    if (!d.fixed && !d.type.empty()) drives += " " + Html(d.type, 64);
+    if (!label.empty()) drives += " " + label;
+    if (!d.fixed) continue;
+    if (!sized) {
+      ++freeBands_[4];
+      continue;
+    }
+    leastShare = std::min(leastShare, share);
+    if (ShareBelow(d.free, d.total, 20)) {
+      ++freeBands_[0];
+    } else if (ShareBelow(d.free, d.total, 10)) {
+      ++freeBands_[1];
+    } else if (ShareBelow(d.free, d.total, 4)) {
+      ++freeBands_[2];
+    } else {
+      ++freeBands_[3];
+    }
+    if (ShareBelow(d.free, d.total, 10)) {
+      lowSpace_.Add(share, machine_ + '\n' + letter,
+                    "<tr><td>" + machine + "</td><td>" + letter + "</td><td>" + Html(d.label, 64) + "</td><td class=\"n\">" +
+                        Html(d.freeText, 32) + "</td><td class=\"n\">" + Html(d.totalText, 32) +
+                        "</td><td class=\"n\">" + Percent(share) + "</td>" + fileCell + "</tr>");
+    }
+  }
+
+  if (time < now_ - staleDays_ * kDay) {
+    stale_.Add(static_cast<double>(time), machine_,
+               "<tr><td>" + machine + "</td><td>" + Time(time) + "</td><td class=\"n\">" +
+                   Thousands(static_cast<std::size_t>((now_ - time) / kDay)) + "</td>" + fileCell + "</tr>");
+  }
+
+  char leastKey[32];
+  std::snprintf(leastKey, sizeof leastKey, "%.6f", leastShare);
+  std::string row = "<tr><td>" + machine + "</td><td>" + Html(hasOs_ ? osText_ : "") + "</td><td>" +
+                    Html(hasProcessor_ ? processor_ : "") + "</td><td class=\"n\" data-v=\"" +
+                    std::to_string(hasMemory_ ? memoryBytes_ : -1) + "\">" + Html(memoryText_, 32) +
+                    "</td><td data-v=\"" + leastKey + "\">" + drives + "</td><td>" + Time(time) +
+                    "</td>" + fileCell + "</tr>";
+  all_.Add(0, machine_ + '\n' + std::string(file), std::move(row));
+  return true;
+}
+
+void FleetPage::AddSharedName(const SharedName& name) {
+  std::string others;
+  for (const std::string& file : name.others) {
+    if (!others.empty()) others += "<br>";
+    others += Html(file);
+  }
+  const std::size_t more = name.files - 1 - name.others.size();
+  if (more > 0) others += "<br>and " + Thousands(more) + " more";
+  shared_.Add(0, name.machine,
+              "<tr><td>" + Html(name.machine) + "</td><td class=\"n\">" + Thousands(name.files) +
+                  "</td><td>" + Html(name.newest) + "<br>" + Time(name.newestTime) + "</td><td>" +
+                  others + "</td></tr>");
+}
+
+bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<LeftOut>& leftOut,
+                      std::size_t leftOutTotal) {
+  std::string page;
+  bool written = true;
+  // The page goes out in pieces of about a megabyte.
+  const auto flush = [&](bool always) {
+    if (!always && page.size() < (1 << 20)) return;
+    if (written) written = out.Write(page);
+    page.clear();
+  };
+
+  page += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+  // Nothing loads from anywhere: no fonts, images, frames or connections; only this style and
+  // this script, named by their digests.
+  page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
+          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kEarlyScript) + "' 'sha256-" + Sha256Base64(kScript) +
+          "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n";
+  page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  page += "<meta name=\"generator\" content=\"corvale-merge " CORVALE_VERSION "\">\n";
+  page += "<title>Corvale fleet: " + Thousands(machines_) + " machine" + (machines_ == 1 ? "" : "s") + "</title>\n";
+  page += "<style>" + std::string(kStyle) + "</style>\n<script>" + std::string(kEarlyScript) +
+          "</script></head>\n<body>\n";
+  page += "<h1>Corvale fleet</h1>\n<p class=\"made\">Made by corvale-merge " CORVALE_VERSION " at " +
+          Time(now_) + ". Times are the reports' last-write times, UTC.</p>\n";
+
+  page += "<ul class=\"figures\">";
+  const auto figure = [&](const char* id, const std::string& value, const std::string& what) {
+    page += "<li><b id=\"" + std::string(id) + "\">" + value + "</b> " + what + "</li>";
+  };
+  figure("machines", Thousands(machines_), machines_ == 1 ? "machine" : "machines");
+  figure("merged", Thousands(counts.merged), counts.merged == 1 ? "report merged" : "reports merged");
+  figure("skipped", Thousands(counts.skipped), "skipped");
+  figure("refused", Thousands(counts.refused), "refused");
+  if (counts.latest) figure("older", Thousands(counts.older), "older reports left out (--latest)");
+  figure("memory", Size(memory_), "of memory in all (" + Thousands(memoryGiven_) + " machines)");
+  if (machines_ > 0) {
+    figure("newest", Time(newest_), "newest report");
+    figure("oldest", Time(oldest_), "oldest report");
+  }
+  page += "</ul>\n";
+  if (leftOutTotal > 0) {
+    page += "<details id=\"left-out\"><summary>" + Thousands(leftOutTotal) + " file" +
+            (leftOutTotal == 1 ? "" : "s") + " skipped or refused</summary>"
+            "<table><thead><tr><th>File</th><th></th><th>Why</th></tr></thead><tbody>";
+    for (const LeftOut& l : leftOut) {
+      page += "<tr><td>" + Html(l.file) + "</td><td>" + Html(l.outcome) + "</td><td>" + Html(l.why) + "</td></tr>";
+    }
+    page += "</tbody></table>";
+    if (leftOutTotal > leftOut.size()) {
+      page += "<p class=\"more\">and " + Thousands(leftOutTotal - leftOut.size()) +
+              " more, each named on standard error</p>";
+    }
+    page += "</details>\n";
+  }
+
+  // The charts: each machine counted once, by its newest report.
+  page += "<h2>The fleet</h2><div class=\"charts\">";
+  for (int chart = 0; chart < 2; ++chart) {
+    const Tally& tally = chart == 0 ? os_ : processors_;
+    std::size_t rest = 0;
+    std::vector<Bar> bars;
+    for (auto& [value, count] : tally.Largest(15, rest)) bars.push_back({value, count, ""});
+    if (rest > 0) bars.push_back({"(other)", rest, "none"});
+    AppendChart(page, chart == 0 ? "chart-os" : "chart-processor",
+                chart == 0 ? "Machines per OS version" : "Machines per processor", bars, machines_);
+  }
+  static const char* const kMemoryBands[] = {"1 GB or less", "1 to 2 GB", "2 to 4 GB", "4 to 8 GB",
+                                             "8 to 16 GB", "16 to 32 GB", "32 to 64 GB", "over 64 GB",
+                                             "not given"};
+  std::vector<Bar> bars;
+  for (std::size_t i = 0; i < std::size(kMemoryBands); ++i) {
+    if (i + 1 < std::size(kMemoryBands) || memoryBands_[i] > 0) {
+      bars.push_back({kMemoryBands[i], memoryBands_[i], i + 1 == std::size(kMemoryBands) ? "none" : ""});
+    }
+  }
+  AppendChart(page, "chart-memory", "Machines by total physical memory (each band up to its upper figure)",
+              bars, machines_);
+  static const char* const kFreeBands[] = {"under 5 %", "5 to 10 %", "10 to 25 %", "25 % or more",
+                                           "size not given"};
+  static const char* const kFreeTones[] = {"low", "mid", "", "", "none"};
+  bars.clear();
+  std::size_t drives = 0;
+  for (std::size_t i = 0; i < std::size(kFreeBands); ++i) {
+    drives += freeBands_[i];
+    if (i + 1 < std::size(kFreeBands) || freeBands_[i] > 0) bars.push_back({kFreeBands[i], freeBands_[i], kFreeTones[i]});
+  }
+  AppendChart(page, "chart-free", "Fixed drives by free share of their size (" + Thousands(drives) + " drives)",
+              bars, drives);
+  page += "</div>\n";
+  flush(false);
+
+  page += "<h2>Fixed drives under 10 % free, the fullest first</h2>";
+  AppendList(page, "low-space",
+             "<th>Machine</th><th>Drive</th><th>Label</th><th class=\"n\">Free</th><th class=\"n\">Total</th>"
+             "<th class=\"n\">Free %</th><th>File</th>",
+             lowSpace_, "None.");
+  page += "\n<h2>Machines whose newest report is older than " + std::to_string(staleDays_) + " day" +
+          (staleDays_ == 1 ? "" : "s") + ", the oldest first</h2>";
+  AppendList(page, "stale", "<th>Machine</th><th>Report Time</th><th class=\"n\">Days old</th><th>File</th>",
+             stale_, "None.");
+  page += "\n<h2>Machine Names given by more than one file</h2>";
+  AppendList(page, "shared-names",
+             "<th>Machine</th><th class=\"n\">Files</th><th>Newest (shown here)</th><th>Others</th>",
+             shared_, "None: each Machine Name comes from one file.");
+  flush(false);
+
+  page += "\n<h2>All machines</h2><p class=\"note\">Each machine by its newest report. A click on a "
+          "column's header sorts by it.</p>";
+  const std::size_t total = all_.Total();
+  std::vector<std::string> rows = all_.TakeSorted();
+  page += "<table id=\"all\"><thead><tr><th>Machine</th><th>OS</th><th>Processor</th>"
+          "<th class=\"n\">Memory</th><th>Drives</th><th>Report Time</th><th>File</th></tr></thead><tbody>\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i >= kFirstPartRows && (i - kFirstPartRows) % kPartRows == 0) page += "</tbody><tbody class=\"later\">\n";
+    std::string& row = rows[i];
+    page += row;
+    page += '\n';
+    std::string().swap(row);
+    flush(false);
+  }
+  page += "</tbody></table>";
+  if (total > rows.size()) {
+    page += "<p class=\"more\">and " + Thousands(total - rows.size()) +
+            " more machines, not shown here (the CSV tables hold every one)</p>";
+  }
+  page += "\n<script>" + std::string(kScript) + "</script>\n</body></html>\n";
+  flush(true);
+  return written;
+}
+
+// SHA-256 (FIPS 180-4), for the policy's digests of the page's own style and script.
+std::string Sha256Base64(std::string_view data) {
+  static const std::uint32_t k[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+  std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  const auto rotr = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  // The message, a 1 bit, zeros, and its length in bits: a whole number of 64-byte blocks.
+  std::string m(data);
+  const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
+  m += '\x80';
+  while (m.size() % 64 != 56) m += '\0';
+  for (int i = 7; i >= 0; --i) m += static_cast<char>((bits >> (8 * i)) & 0xFF);
+  for (std::size_t block = 0; block < m.size(); block += 64) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+      w[i] = 0;
+      for (int j = 0; j < 4; ++j) w[i] = (w[i] << 8) | static_cast<unsigned char>(m[block + 4 * i + j]);
+    }
+    for (int i = 16; i < 64; ++i) {
+      const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    for (int i = 0; i < 64; ++i) {
+      const std::uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    const std::uint32_t add[8] = {a, b, c, d, e, f, g, hh};
+    for (int i = 0; i < 8; ++i) h[i] += add[i];
+  }
+  unsigned char digest[32];
+  for (int i = 0; i < 32; ++i) digest[i] = static_cast<unsigned char>(h[i / 4] >> (24 - 8 * (i % 4)));
+  static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (int i = 0; i < 32; i += 3) {
+    const std::uint32_t n = (static_cast<std::uint32_t>(digest[i]) << 16) |
+                            (i + 1 < 32 ? static_cast<std::uint32_t>(digest[i + 1]) << 8 : 0) |
+                            (i + 2 < 32 ? digest[i + 2] : 0);
+    out += kBase64[(n >> 18) & 63];
+    out += kBase64[(n >> 12) & 63];
+    out += i + 1 < 32 ? kBase64[(n >> 6) & 63] : '=';
+    out += i + 2 < 32 ? kBase64[n & 63] : '=';
+  }
+  return out;
+}
+
+}  // namespace merge

@@ -1,0 +1,138 @@
+// The fleet page: one self-contained HTML file that says what a share of reports holds, for a
+// browser on a machine without internet access. Its styles and script are inline, its charts
+// SVG made here; a Content-Security-Policy lets nothing else load, and every text of a report
+// is escaped, so a volume label named <script> shows as text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Report.h"
+#include "Table.h"
+
+namespace merge {
+
+// The rows each list of the page keeps (the fullest drives, the oldest machines, ...), and the
+// rows of the table of all machines: enough to act on, and a page a browser draws in seconds.
+// The CSV tables hold everything.
+constexpr std::size_t kMaxListRows = 1000;
+constexpr std::size_t kMaxMachineRows = 10000;
+// The distinct texts a chart counts; later ones are counted as other values.
+constexpr std::size_t kMaxChartValues = 10000;
+// The characters of a report's text shown in one cell.
+constexpr std::size_t kMaxShownChars = 256;
+
+// What the merge did, for the top of the page.
+struct PageCounts {
+  std::size_t merged = 0, skipped = 0, refused = 0, older = 0;
+  bool latest = false;
+};
+
+// A file the merge left out, and why.
+struct LeftOut {
+  std::string file, why, outcome;
+};
+
+// A Machine Name that more than one file gives: how many, the newest by Report Time (the one
+// the page shows) and up to two others.
+struct SharedName {
+  std::string machine;
+  std::size_t files = 0;
+  std::string newest;
+  std::int64_t newestTime = 0;
+  std::vector<std::string> others;
+};
+
+// The first rows of a list in its order (number, then text), and how many there were, without
+// holding more than the rows it keeps.
+class RowList {
+ public:
+  explicit RowList(std::size_t limit) : limit_(limit) {}
+  void Add(double number, std::string text, std::string html);
+  // The kept rows' HTML in order; the list is empty afterwards.
+  std::vector<std::string> TakeSorted();
+  std::size_t Total() const { return total_; }
+
+ private:
+  struct Row {
+    double number;
+    std::string text, html;
+    bool operator<(const Row& other) const {
+      return number != other.number ? number < other.number : text < other.text;
+    }
+  };
+  std::size_t limit_;
+  std::size_t total_ = 0;
+  std::vector<Row> heap_;  // a max-heap: its top is the first row to give way
+};
+
+// Counts per text, for a chart.
+class Tally {
+ public:
+  void Add(std::string_view value);
+  // The values by count, the largest first (then by text); the rest as one count.
+  std::vector<std::pair<std::string, std::size_t>> Largest(std::size_t n, std::size_t& rest) const;
+
+ private:
+  std::unordered_map<std::string, std::size_t> counts_;
+  std::size_t other_ = 0;
+};
+
+class FleetPage : private FactSink {
+ public:
+  // now: the clock at the run (seconds since 1970, UTC); a machine whose newest report is more
+  // than staleDays days older is listed as stale.
+  FleetPage(std::int64_t now, int staleDays);
+
+  // One machine's newest report (UTF-8 text): file is its File, time its Report Time. False,
+  // with error filled and nothing added, when the text is not a whole report.
+  bool AddMachine(std::string_view file, std::int64_t time, std::string_view text,
+                  ReportError& error);
+  void AddSharedName(const SharedName& name);
+
+  // Writes the page; false when out refused a write. The page's rows are given up on the way.
+  bool Write(TextOut& out, const PageCounts& counts, const std::vector<LeftOut>& leftOut,
+             std::size_t leftOutTotal);
+
+ private:
+  struct Drive {
+    bool used = false, fixed = false, hasTotal = false, hasFree = false;
+    std::int64_t total = 0, free = 0;
+    std::string type, label, totalText, freeText;
+  };
+  void OnFact(const Fact& fact) override;
+  void Clear();
+
+  std::int64_t now_;
+  int staleDays_;
+  std::size_t machines_ = 0;
+  std::int64_t newest_ = 0, oldest_ = 0;
+  std::int64_t memory_ = 0;           // the sum of the total physical memory given
+  std::size_t memoryGiven_ = 0;
+  Tally os_, processors_;
+  std::size_t memoryBands_[9] = {};   // 1 GB or less, over 1 to 2 GB, ..., over 64 GB, not given
+  std::size_t freeBands_[5] = {};     // under 5 %, 5 to 10 %, 10 to 25 %, 25 % or more, size not given
+  RowList lowSpace_{kMaxListRows}, stale_{kMaxListRows}, shared_{kMaxListRows};
+  RowList all_{kMaxMachineRows};
+  ReportReader reader_;
+
+  // The report being read.
+  std::string machine_, osText_, processor_, memoryText_;
+  bool hasMachine_ = false, hasOs_ = false, hasProcessor_ = false, hasMemory_ = false;
+  std::int64_t memoryBytes_ = 0;
+  Drive drives_[26];
+};
+
+// Appends text as HTML element content or a quoted attribute value: & < > " ' as character
+// references, control characters as \xNN (as --diff shows them), at most maxChars characters
+// (then "…").
+void AppendHtml(std::string& out, std::string_view text, std::size_t maxChars = kMaxShownChars);
+
+// The SHA-256 digest of data, in base64, as a Content-Security-Policy names an inline script.
+std::string Sha256Base64(std::string_view data);
+
+}  // namespace merge

@@ -1,0 +1,101 @@
+#!/bin/bash
+# Regenerates merge/tests/fleet: a small fleet of real reports written by Corvale.exe under
+# Wine, for the fleet page's browser test. Each report is made with a host name of its own
+# (unshare -u), a Windows version, and drives whose size and free space are chosen
+# (sized-volume.py, a FUSE volume that stores nothing):
+#   ws-101  Windows 10, D: 3 % free         ws-102  Windows 10, D: 8 % free
+#   ws-103  Windows 7,  D: 20 % free        ws-104  Windows 7, no drive besides C: and Z:
+#   lab-pc  host ws-102 again (one Machine Name from two files), Windows 7, D: 60 % free
+#   hostile a host name and two volume labels that are HTML: <script>, <img onerror>
+# The test sets each file's last-write time (the Report Time) itself: which one is stale is
+# its choice, so no report is edited.
+# Usage (as root): merge/tests/make-fleet.sh [Corvale.exe]   (default: builds build/x86_64-fleet)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+exe=${1:-}
+if [ -z "$exe" ]; then
+  scripts/build.sh x86_64-fleet -DCORVALE_TESTS=OFF >/dev/null
+  exe=$root/build/x86_64-fleet/bin/Corvale.exe
+fi
+out=$root/merge/tests/fleet
+work=$root/build/merge-fleet
+. scripts/wine-env.sh
+export WINEPREFIX=$work/wineprefix
+export DISPLAY=${DISPLAY:-:110}
+n=${DISPLAY#:}
+
+mkdir -p "$out" "$work"
+x_start_display "$n" 1280x1024x24 "$work/xvfb.log"
+xvfb=$xvfb_pid
+unmount_all() {
+  local m
+  for m in "$work"/drives/*; do
+    if [ -d "$m" ]; then fusermount -u "$m" 2>/dev/null || true; fi
+  done
+}
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  unmount_all
+  [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+wineboot -i </dev/null >"$work/wineboot.log" 2>&1
+wineserver -w
+cp "$exe" "$WINEPREFIX/drive_c/Corvale.exe"
+
+# set_drives LIST: fixed drives besides C: and Z:, one a line: letter, total GiB, free share in
+# per mille, serial, label (the rest of the line).
+set_drives() {
+  local letter total permille serial label bytes reg=$work/drives.reg
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  unmount_all
+  rm -rf "$work/drives"
+  for link in "$WINEPREFIX"/dosdevices/[abd-y]:; do [ -L "$link" ] && rm -f "$link"; done
+  printf 'REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n' >"$reg"
+  while read -r letter total permille serial label; do
+    [ -n "$letter" ] || continue
+    mkdir -p "$work/drives/$letter"
+    bytes=$((total * 1024 * 1024 * 1024))
+    /usr/bin/python3 merge/tests/sized-volume.py "$work/drives/$letter" "$bytes" \
+      "$((bytes / 1000 * permille))" "$serial" "$label"
+    ln -s "$work/drives/$letter" "$WINEPREFIX/dosdevices/$letter:"
+    printf '"%s:"="hd"\n' "$letter" >>"$reg"
+  done <<<"$1"
+  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
+  wineserver -k; wineserver -w
+}
+
+# report NAME VERSION HOST: one report as C:\NAME, with the Windows version and host name given.
+report() {
+  local name=$1 version=$2 host=$3
+  wine reg add 'HKCU\Software\Wine' /v Version /d "$version" /f </dev/null >/dev/null 2>&1
+  wineserver -k; wineserver -w
+  rm -f "$WINEPREFIX/drive_c/$name"
+  # The kernel takes any bytes as a host name (hostname(1) would refuse the hostile one).
+  unshare -u sh -c 'printf %s "$1" >/proc/sys/kernel/hostname && cd "$2" && "$4" "C:\\Corvale.exe" "C:\\$3"' \
+    sh "$host" "$WINEPREFIX/drive_c" "$name" "$WINE64_LOADER"
+  wineserver -w
+  cp "$WINEPREFIX/drive_c/$name" "$out/$name"
+  echo "$name: $(wc -c <"$out/$name") bytes, $(grep -a 'Machine Name' "$out/$name")"
+}
+
+rm -f "$out"/*.txt
+set_drives "d 477 30 0000d101 Data"
+report ws-101.txt win10 ws-101
+set_drives "d 954 80 0000d102 Projects"
+report ws-102.txt win10 ws-102
+set_drives "d 1863 200 0000d103 Archive"
+report ws-103.txt win7 ws-103
+set_drives ""
+report ws-104.txt win7 ws-104
+set_drives "d 238 600 0000d105 Spare"
+report lab-pc.txt win7 ws-102
+set_drives "d 119 40 0000bad1 <script>alert(1)</script>
+e 60 500 0000bad2 <img src=x onerror=alert(2)>"
+report hostile.txt win10 '<b>x</b>&amp;'
