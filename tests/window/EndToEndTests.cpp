@@ -760,8 +760,30 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
 
     const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
     const size_t iLogStart = LogLineCount(logPath);
-    DWORD dwClick = GetTickCount();
-    LeftClickAt(ListItemCenter(corvale.hCategories, 4));
+    // The click on Disk, until the list has taken it: on a busy display a first click has now
+    // and then gone nowhere, and what is tested here is the window while Disk waits. The
+    // selection is asked as another program does, so a window that stopped answering after
+    // the click is still caught below.
+    DWORD dwClick = 0;
+    for (int iTry = 1; iTry <= 3; iTry++) {
+        POINT pt = ListItemCenter(corvale.hCategories, 4);
+        dwClick = GetTickCount();
+        LeftClickAt(pt);
+        DWORD_PTR selected = (DWORD_PTR)-1;
+        if (WaitUntil([&]() {
+                return SendMessageTimeoutW(corvale.hCategories, LB_GETCURSEL, 0, 0, SMTO_NORMAL,
+                                           uHungMs, &selected) == 0 ||
+                       selected == 4;
+            }, 3000 * EmulatorSlowdown()))
+            break;
+        HWND hAt = WindowFromPoint(pt);
+        DWORD dwPidAt = 0;
+        GetWindowThreadProcessId(hAt, &dwPidAt);
+        char szClass[64] = "";
+        GetClassNameA(hAt, szClass, sizeof(szClass));
+        printf("note: click %d on Disk not taken (the window at %ld,%ld: class %s, %s)\n", iTry,
+               pt.x, pt.y, szClass, dwPidAt == corvale.dwPid ? "Corvale's" : "another program's");
+    }
     // The pane is emptied when Disk begins; from then until its lines come the drives are
     // waited for, and every message sent meanwhile must be answered.
     int iAnsweredWhileWaiting = 0, iUnanswered = 0;
