@@ -5,35 +5,8 @@
 # Needs root for the host-name variants (unshare -u: a private host name). Wine answers a lookup of
 # the machine's own name with its network addresses, whatever the name.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-root=$PWD
-exe=${1:-}
-if [ -z "$exe" ]; then
-  scripts/build.sh x86_64-fixtures -DCORVALE_TESTS=OFF >/dev/null
-  exe=$root/build/x86_64-fixtures/bin/Corvale.exe
-fi
-out=$root/merge/tests/fixtures
-work=$root/build/merge-fixtures
-. scripts/wine-env.sh
-export WINEPREFIX=$work/wineprefix
-export DISPLAY=${DISPLAY:-:94}
-n=${DISPLAY#:}
-
-mkdir -p "$out" "$work"
-x_start_display "$n" 1280x1024x24 "$work/xvfb.log"
-xvfb=$xvfb_pid
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-wineserver -w
-cp "$exe" "$WINEPREFIX/drive_c/Corvale.exe"
+kind=fixtures display=:94
+. "$(dirname "$0")/report-maker.sh"
 
 # set_drives LIST: the drive letters of LIST (tests/drives/drives.list lines) besides C: and Z:.
 set_drives() {
@@ -51,24 +24,6 @@ set_drives() {
   done <<<"$1"
   wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
   wineserver -k; wineserver -w
-}
-
-# report NAME VERSION HOST: one report as C:\NAME, with the Windows version and the host name the
-# program sees (HOST empty: the machine's own).
-report() {
-  local name=$1 version=$2 host=$3
-  wine reg add 'HKCU\Software\Wine' /v Version /d "$version" /f </dev/null >/dev/null 2>&1
-  wineserver -k; wineserver -w
-  rm -f "$WINEPREFIX/drive_c/$name"
-  if [ -n "$host" ]; then
-    unshare -u sh -c 'hostname "$1" && cd "$2" && "$4" "C:\\Corvale.exe" "C:\\$3"' \
-      sh "$host" "$WINEPREFIX/drive_c" "$name" "$WINE64_LOADER"
-  else
-    (cd "$WINEPREFIX/drive_c" && wine 'C:\Corvale.exe' "C:\\$name")
-  fi
-  wineserver -w
-  cp "$WINEPREFIX/drive_c/$name" "$out/$name"
-  echo "$name: $(wc -c <"$out/$name") bytes"
 }
 
 set_drives ""

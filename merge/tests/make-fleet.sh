@@ -11,42 +11,15 @@
 # its choice, so no report is edited.
 # Usage (as root): merge/tests/make-fleet.sh [Corvale.exe]   (default: builds build/x86_64-fleet)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-root=$PWD
-exe=${1:-}
-if [ -z "$exe" ]; then
-  scripts/build.sh x86_64-fleet -DCORVALE_TESTS=OFF >/dev/null
-  exe=$root/build/x86_64-fleet/bin/Corvale.exe
-fi
-out=$root/merge/tests/fleet
-work=$root/build/merge-fleet
-. scripts/wine-env.sh
-export WINEPREFIX=$work/wineprefix
-export DISPLAY=${DISPLAY:-:110}
-n=${DISPLAY#:}
-
-mkdir -p "$out" "$work"
-x_start_display "$n" 1280x1024x24 "$work/xvfb.log"
-xvfb=$xvfb_pid
+kind=fleet display=:110
+. "$(dirname "$0")/report-maker.sh"
 unmount_all() {
   local m
   for m in "$work"/drives/*; do
     if [ -d "$m" ]; then fusermount -u "$m" 2>/dev/null || true; fi
   done
 }
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  unmount_all
-  [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-wineserver -w
-cp "$exe" "$WINEPREFIX/drive_c/Corvale.exe"
+cleanup_extra() { unmount_all; }
 
 # set_drives LIST: fixed drives besides C: and Z:, one a line: letter, total GiB, free share in
 # per mille, serial, label (the rest of the line).
@@ -69,20 +42,6 @@ set_drives() {
   done <<<"$1"
   wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
   wineserver -k; wineserver -w
-}
-
-# report NAME VERSION HOST: one report as C:\NAME, with the Windows version and host name given.
-report() {
-  local name=$1 version=$2 host=$3
-  wine reg add 'HKCU\Software\Wine' /v Version /d "$version" /f </dev/null >/dev/null 2>&1
-  wineserver -k; wineserver -w
-  rm -f "$WINEPREFIX/drive_c/$name"
-  # The kernel takes any bytes as a host name (hostname(1) would refuse the hostile one).
-  unshare -u sh -c 'printf %s "$1" >/proc/sys/kernel/hostname && cd "$2" && "$4" "C:\\Corvale.exe" "C:\\$3"' \
-    sh "$host" "$WINEPREFIX/drive_c" "$name" "$WINE64_LOADER"
-  wineserver -w
-  cp "$WINEPREFIX/drive_c/$name" "$out/$name"
-  echo "$name: $(wc -c <"$out/$name") bytes, $(grep -a 'Machine Name' "$out/$name")"
 }
 
 rm -f "$out"/*.txt
