@@ -16,7 +16,7 @@
 # The processor clock is read from the registry's ~MHz value (added when Wine has none).
 # Usage: scripts/bench.sh [rounds]   (default 15)
 # Environment:
-#   CORVALE_BENCH_DISPLAY   the X display number (default 95)
+#   CORVALE_BENCH_DISPLAY   the X display number (default 96, clear of the test suite's)
 #   CORVALE_BENCH_BASELINE  a folder with an earlier build's ARCH/Corvale.exe (and, for the
 #                           in-process figures, x86_64/InProcessBench.exe), measured in the
 #                           same rounds: before-and-after figures from one run
@@ -31,7 +31,7 @@ for arch in x86_64 i686; do
   scripts/build.sh "$arch-bench" -DCORVALE_TESTS=OFF -DCORVALE_BENCH=ON >/dev/null
 done
 . scripts/wine-env.sh
-export WINEPREFIX=$root/build/bench-wineprefix DISPLAY=:${CORVALE_BENCH_DISPLAY:-95}
+export WINEPREFIX=$root/build/bench-wineprefix DISPLAY=:${CORVALE_BENCH_DISPLAY:-96}
 # A fresh server for the measurements, stopped at the end, with its desktop held open all the
 # while: on Windows the desktop is always there, and no run pays for starting it.
 export CORVALE_DESKTOP_HOLDER=$root/build/x86_64-bench/bin/HoldDesktop.exe
