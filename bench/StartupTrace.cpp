@@ -43,14 +43,19 @@ static double TimeMs(void (*pfn)())
 int main(int argc, char** argv)
 {
     FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    ULARGE_INTEGER u;
-    u.LowPart = created.dwLowDateTime;
-    u.HighPart = created.dwHighDateTime;
-    CreatedMs = (double)u.QuadPart / 10000.0;
+    const char* pszSince = "the process was created";
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        ULARGE_INTEGER u;
+        u.LowPart = created.dwLowDateTime;
+        u.HighPart = created.dwHighDateTime;
+        CreatedMs = (double)u.QuadPart / 10000.0;
+    } else {
+        CreatedMs = NowMs();
+        pszSince = "main was entered (no process times)";
+    }
     const char* pszReport = argc > 1 ? argv[1] : "trace-report.txt";
 
-    printf("report mode, time since the process was created:\n");
+    printf("report mode, time since %s:\n", pszSince);
     Mark("main entered");
     AppInstance = GetModuleHandleA(NULL);
     LoadAppStrings();
@@ -61,8 +66,10 @@ int main(int argc, char** argv)
     Mark(bSerial ? "nothing started ahead" : "drives and Socket started");
     GetSystemMetrics(SM_CXSCREEN);
     Mark("screen metric asked");
-    if (!OpenReportFile(pszReport))
+    if (!OpenReportFile(pszReport)) {
+        printf("cannot write %s (error %lu)\n", pszReport, GetLastError());
         return 1;
+    }
     Mark("report file opened");
     for (int i = 0; InfoCategories[i] != NULL; i++) {
         ShowInformation(TRUE, NULL, InfoCategories[i]);
@@ -101,18 +108,20 @@ int main(int argc, char** argv)
                WaitForSingleObject(h, INFINITE);
                CloseHandle(h);
            }));
-    static const char* const Steps[] = {"General", "BIOS", "Socket", "Environment", "Disk",
-                                        "Miscellaneous"};
-    for (const char* pszName : Steps) {
+    // Each category on its own, its report file opened and put in place around it.
+    for (int i = 0; InfoCategories[i] != NULL; i++) {
         double t0 = NowMs();
-        OpenReportFile(pszReport);
-        ShowInformation(TRUE, NULL, pszName);
+        if (!OpenReportFile(pszReport))
+            return 1;
+        ShowInformation(TRUE, NULL, InfoCategories[i]);
         CloseReportFile();
-        printf("  %-34s %7.2f ms\n", pszName, NowMs() - t0);
+        printf("  %-34s %7.2f ms\n", InfoCategories[i], NowMs() - t0);
     }
     double t0 = NowMs();
-    OpenReportFile(pszReport);
-    CloseReportFile();
-    printf("  an empty report file put in place  %7.2f ms\n", NowMs() - t0);
+    if (!OpenReportFile(pszReport))
+        return 1;
+    bClosed = CloseReportFile();
+    printf("  an empty report file put in place  %7.2f ms%s\n", NowMs() - t0,
+           bClosed ? "" : " (FAILED)");
     return 0;
 }
