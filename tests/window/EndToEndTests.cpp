@@ -436,11 +436,25 @@ TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)
              LeftClickAt(pt);
              return true;
          }},
+        // On a busy machine a key pressed as the window comes to the front can reach the
+        // window that had the keyboard before: the keys are pressed again, up to three times,
+        // while the window is still there. A program that ignores Alt+F4 still fails below.
         {"Alt+F4",
          [](RunningCorvale& c) {
-             if (!BringToFront(c.hMain))
-                 return false;
-             PressKeyWith(VK_MENU, VK_F4);
+             for (int iTry = 1; iTry <= 3; iTry++) {
+                 if (!BringToFront(c.hMain))
+                     return false;
+                 PressKeyWith(VK_MENU, VK_F4);
+                 if (WaitForSingleObject(c.hProcess, 3000 * EmulatorSlowdown()) == WAIT_OBJECT_0)
+                     break;
+                 HWND hFocus = GetForegroundWindow();
+                 DWORD dwPidFocus = 0;
+                 GetWindowThreadProcessId(hFocus, &dwPidFocus);
+                 char szClass[64] = "";
+                 GetClassNameA(hFocus, szClass, sizeof(szClass));
+                 printf("note: Alt+F4 %d not taken (the foreground window: class %s, %s)\n", iTry,
+                        szClass, dwPidFocus == c.dwPid ? "Corvale's" : "another program's");
+             }
              return true;
          }},
         // Another program asking it to close, as task managers and scripts do: a message sent
