@@ -18,15 +18,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     LoadAppStrings();
 
     if (pszText[0] != '\0') {
-        // The drives and the host lookups are asked first: their answers come while the
-        // other categories are gathered, and Disk and Socket write them in their turn.
+        // The drives, the host lookups and the display driver are started first: they
+        // answer while the other categories are gathered, and Disk, Socket and
+        // Miscellaneous write in their turn.
         StartReportEarly();
-        // The screen metric that Miscellaneous reads, asked now: under Wine the first one
-        // starts the display driver, tens of milliseconds of the start-up, which then pass
-        // while the drives and the lookups answer instead of after them. On Windows it costs
-        // nothing.
-        GetSystemMetrics(SM_CXSCREEN);
-        return SaveInformation(pszText) ? 0 : 1;
+        BOOL bSaved = SaveInformation(pszText);
+        WaitForReportEarly();
+        return bSaved ? 0 : 1;
     }
 
     DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);

@@ -4,6 +4,7 @@
 #include "Vextal_BackgroundCall.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
+#include "Vextal_SafeFile.h"
 #include "Vextal_String.h"
 
 // The categories in report order: their names here, their sections in CategorySections at
@@ -31,7 +32,7 @@ static_assert(sizeof(CategorySections) / sizeof(CategorySections[0]) + 1 ==
 static const char SEPARATOR_LINE[] =
     "---------------------------------------------------------------------";
 
-// A section run ahead of its turn on a thread of its own, its lines kept until its turn.
+// A section run ahead of its turn on another thread, its lines kept until its turn.
 struct EarlySection {
     SectionRoutine pfnSection;
     LineCapture capture;
@@ -47,17 +48,44 @@ static void RunSectionCaptured(void* pRecord)
 
 // The section started by StartReportEarly, until its turn takes it.
 static BackgroundCall* EarlySocket;
+static HANDLE EarlyDisplay;  // the thread that starts the display driver
+
+// Under Wine the first screen metric starts the display driver: tens of milliseconds, most of
+// them holding the loader's lock, which a new thread and a library's first load must wait for.
+// Asked on a thread of its own, it starts once the drives' and Socket's thread has begun, and
+// this thread gathers General, BIOS and Environment meanwhile. Miscellaneous asks again in its
+// turn. On Windows it costs a short thread.
+static DWORD WINAPI StartDisplay(LPVOID)
+{
+    GetSystemMetrics(SM_CXSCREEN);
+    return 0;
+}
 
 void StartReportEarly()
 {
+    WaitForReportEarly();  // one started before and not waited for
+    // Before the display driver's start takes the loader's lock: the report file's close
+    // then needs nothing from the loader.
+    LookUpSafeFileCalls();
     StartDriveCalls();
     // Socket waits on the system's host lookups: they answer while General and BIOS are
     // gathered. Its lines come out in its turn as if it ran then.
     EarlySocket = CreateBackgroundCall(RunSectionCaptured, sizeof(EarlySection));
-    if (EarlySocket == NULL)
+    if (EarlySocket != NULL) {
+        ((EarlySection*)BackgroundCallRecord(EarlySocket))->pfnSection = WriteSocketInfo;
+        StartBackgroundCall(EarlySocket);
+    }
+    DWORD dwThreadId;  // Windows 9x wants somewhere to put it
+    EarlyDisplay = CreateThread(NULL, 0, StartDisplay, NULL, 0, &dwThreadId);
+}
+
+void WaitForReportEarly()
+{
+    if (EarlyDisplay == NULL)
         return;
-    ((EarlySection*)BackgroundCallRecord(EarlySocket))->pfnSection = WriteSocketInfo;
-    StartBackgroundCall(EarlySocket);
+    WaitForSingleObject(EarlyDisplay, INFINITE);
+    CloseHandle(EarlyDisplay);
+    EarlyDisplay = NULL;
 }
 
 // Writes the lines of pfnSection when it ran ahead; false when it has to run now.

@@ -15,10 +15,16 @@ extern const char* const InfoCategories[];
 // A category's header line in the report file: "[General Information]".
 void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName);
 
-// Report mode, as it begins: starts every drive's calls and runs Socket on a thread of its
-// own, so that their answers come while the categories before them are gathered. The next
-// whole report to a file writes them in their turn, the same lines in the same order.
+// Report mode, as it begins: starts every drive's calls and Socket, in line on one thread, and
+// the display driver on another, so that their answers come while the categories before them
+// are gathered. The next whole report to a file writes them in their turn, the same lines in
+// the same order.
 void StartReportEarly();
+
+// Report mode, at its end: waits until the display driver's start that StartReportEarly began
+// is over. A thread cut off in the middle of it by the process's end can leave the driver's
+// own locks held, and under Wine the end of the process then waits for ever.
+void WaitForReportEarly();
 
 // Writes one category: into the report file with its header, or into the emptied list box.
 // A name that matches no category runs no section.

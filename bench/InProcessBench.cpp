@@ -70,19 +70,20 @@ int main(int argc, char** argv)
     printf("whole report written to a file (median of %d, goal < 30 ms): %.2f ms  %s\n", iRounds,
            m, m < 30.0 ? "met" : "MISSED");
 
-    // The same report as report mode writes it: the drives and Socket started first, so that
-    // they answer while the categories before them are gathered.
+    // The same report as report mode writes it: the drives, Socket and the display started
+    // first, so that they answer while the categories before them are gathered.
     samples.clear();
     for (int r = 0; r < iRounds; r++) {
         double t0 = NowMs();
         StartReportEarly();
         SaveInformation(pszReport);
+        WaitForReportEarly();
         samples.push_back(NowMs() - t0);
     }
     m = Median(samples);
     bAllMet = bAllMet && m < 30.0;
-    printf("whole report as report mode writes it, drives and Socket started first (median of "
-           "%d, goal < 30 ms): %.2f ms  %s\n",
+    printf("whole report as report mode writes it, drives, Socket and display started first "
+           "(median of %d, goal < 30 ms): %.2f ms  %s\n",
            iRounds, m, m < 30.0 ? "met" : "MISSED");
 
     // Growth: 100,000 lines into the pane; the cost per line once the cap is reached against

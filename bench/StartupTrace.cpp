@@ -61,13 +61,16 @@ int main(int argc, char** argv)
     LoadAppStrings();
     Mark("strings loaded");
     bool bSerial = argc > 2 && strcmp(argv[2], "serial") == 0;
-    if (!bSerial)
+    if (bSerial) {
+        GetSystemMetrics(SM_CXSCREEN);
+        Mark("screen metric asked");
+    } else {
         StartReportEarly();
-    Mark(bSerial ? "nothing started ahead" : "drives and Socket started");
-    GetSystemMetrics(SM_CXSCREEN);
-    Mark("screen metric asked");
+        Mark("drives, Socket and display started");
+    }
     if (!OpenReportFile(pszReport)) {
         printf("cannot write %s (error %lu)\n", pszReport, GetLastError());
+        WaitForReportEarly();
         return 1;
     }
     Mark("report file opened");
@@ -80,6 +83,10 @@ int main(int argc, char** argv)
     }
     BOOL bClosed = CloseReportFile();
     Mark(bClosed ? "report closed and in place" : "report FAILED");
+    if (!bSerial) {
+        WaitForReportEarly();
+        Mark("display start over");
+    }
 
     // The same calls warm, one at a time, on this thread.
     printf("warm, one at a time:\n");

@@ -50,7 +50,7 @@ static void WriteSizeLine(BYTE toFile, HWND hList, const char* pszLabel, ULONGLO
     WriteInfoLine(hList, szLine, toFile);
 }
 
-// What one drive answers. It is asked on a thread of its own, in three steps: the type, then
+// What one drive answers. It is asked as a background call, in three steps: the type, then
 // (for drives that have a volume to show) the volume's facts, then its sizes. The thread
 // writes each answer before it counts the step as done, and the lines are made only from the
 // steps counted by then; the rest of the record may still be written by a late answer.
@@ -202,9 +202,10 @@ void StartDriveCallsWith(const DiskCalls& calls, BackgroundCall** ppStillOut,
         }
     }
 
-    // Every drive is asked at once, each on a thread of its own, and all are waited for
-    // together: a volume on a server that has gone away holds its calls for the network's
-    // timeout, tens of seconds each, and several such drives cost one wait, not one each.
+    // Every drive is started at once and all are waited for together: a volume on a server
+    // that has gone away holds its calls for the network's timeout, tens of seconds each, and
+    // several such drives cost one wait, not one each. Drives that answer at once are asked
+    // in turn by one thread; one held up there sends those behind it to threads of their own.
     for (int i = 0; i < 26; i++) {
         pStarted->pDrives[i] = NULL;
         if (!(dwLetters & (1UL << i)) || pStarted->bStillOut[i])

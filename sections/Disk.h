@@ -17,8 +17,8 @@ struct DiskCalls {
                                         PULARGE_INTEGER pTotal, PULARGE_INTEGER pTotalFree);
     DWORD(WINAPI* pfnGetLogicalDrives)(void);
     // How long all drives together may take to answer the three drive calls: each drive is
-    // asked on a thread of its own, and a drive that has not answered by then is written as
-    // one whose facts cannot be read.
+    // asked away from the caller's thread (Vextal_BackgroundCall), and a drive that has not
+    // answered by then is written as one whose facts cannot be read.
     DWORD dwAnswerWaitMs;
 };
 
@@ -36,7 +36,7 @@ struct DriveCallsStarted {
     BackgroundCall* pDrives[26];
 };
 
-// Starts the calls of every drive now, each on a thread of its own, into *pStarted, so that
+// Starts the calls of every drive now, as background calls, into *pStarted, so that
 // the drives answer while other work goes on; the next WriteDriveInfoWith given pStarted
 // writes their answers instead of asking again. ppStillOut as for WriteDriveInfoWith.
 void StartDriveCallsWith(const DiskCalls& calls, BackgroundCall** ppStillOut,

@@ -18,7 +18,7 @@ void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile);
 // pszTempPrefix, four hex digits and ".tmp"). Lines written while no file is open are dropped.
 // CloseInfoFile writes what is still buffered and is false when any write or the close
 // failed; the file that was there is then left as it was.
-// A section run ahead of its turn on a thread of its own: between BeginLineCapture and
+// A section run ahead of its turn on another thread: between BeginLineCapture and
 // EndLineCapture, every line that thread writes is kept in the capture (zero-filled at first)
 // instead of going to the file or the pane; WriteCapturedLines writes them later, in order,
 // as WriteInfoLine would have. One capture at a time. WriteCapturedLines is FALSE, and writes

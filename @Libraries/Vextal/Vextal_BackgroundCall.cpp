@@ -1,12 +1,17 @@
-// Vextal_BackgroundCall: calls made on threads of their own, waited for together.
+// Vextal_BackgroundCall: calls made in line on one thread, or on threads of their own, waited
+// for together.
 #include "Vextal_BackgroundCall.h"
 
+// Where a call is: in line, taken (by the line's thread or a thread of its own), answered.
+enum CallState { CALL_IN_LINE, CALL_TAKEN, CALL_ANSWERED };
+
 struct BackgroundCall {
-    LONG volatile lRefs;      // the caller, and the thread while it runs
-    LONG volatile lAnswered;  // set once the routine has returned
+    LONG volatile lRefs;   // the caller, the line while the call is in it, a thread running it
+    LONG volatile lState;  // a CallState
     BackgroundRoutine pfnRoutine;
-    HANDLE hThread;           // the caller's; null when the routine ran on the caller's thread
-    DWORD dwStartTick;        // when it was started: its wait counts from then
+    HANDLE hAnswered;      // set when the routine has returned; closed with the record
+    DWORD dwStartTick;     // when it was started: its wait counts from then
+    BackgroundCall* pNext; // the next call in line
 };
 
 // The record follows the header, aligned for any type it may hold.
@@ -14,17 +19,76 @@ struct BackgroundCall {
 
 static void DropReference(BackgroundCall* pCall)
 {
-    if (InterlockedDecrement(&pCall->lRefs) == 0)
+    if (InterlockedDecrement(&pCall->lRefs) == 0) {
+        // Only now: whoever answers last still sets the event after its caller let go.
+        if (pCall->hAnswered != NULL)
+            CloseHandle(pCall->hAnswered);
         HeapFree(GetProcessHeap(), 0, pCall);
+    }
+}
+
+// Only one of the line's thread and a waiting caller takes a call from the line.
+static bool TakeFromLine(BackgroundCall* pCall)
+{
+    return InterlockedCompareExchange(&pCall->lState, CALL_TAKEN, CALL_IN_LINE) == CALL_IN_LINE;
 }
 
 static void RunRoutine(BackgroundCall* pCall)
 {
     pCall->pfnRoutine(BackgroundCallRecord(pCall));
-    InterlockedExchange(&pCall->lAnswered, 1);
+    InterlockedExchange(&pCall->lState, CALL_ANSWERED);
+    if (pCall->hAnswered != NULL)
+        SetEvent(pCall->hAnswered);
 }
 
-static DWORD WINAPI BackgroundThread(LPVOID pvCall)
+// The line: calls in the order they were started, each holding a reference, and whether its
+// thread is running. Held only to add or remove a call, never while one runs.
+static LONG volatile LineLock;
+static BackgroundCall* LineHead;
+static BackgroundCall* LineTail;
+static bool bLineThreadRunning;
+static DWORD dwLineMovedTick;  // when the line's thread was started or last took a call
+
+// How long a line that has not moved is waited for before its calls are given threads of
+// their own: far longer than a call that answers at once takes, or than a new thread may
+// wait under Wine while another one loads a library, far shorter than a call's time.
+#define LINE_PATIENCE_MS 100
+
+static void LockLine()
+{
+    while (InterlockedExchange(&LineLock, 1) != 0)
+        Sleep(0);
+}
+
+static void UnlockLine()
+{
+    InterlockedExchange(&LineLock, 0);
+}
+
+static DWORD WINAPI LineThread(LPVOID)
+{
+    for (;;) {
+        LockLine();
+        BackgroundCall* pCall = LineHead;
+        if (pCall == NULL) {
+            bLineThreadRunning = false;
+            UnlockLine();
+            return 0;
+        }
+        LineHead = pCall->pNext;
+        if (LineHead == NULL)
+            LineTail = NULL;
+        dwLineMovedTick = GetTickCount();
+        UnlockLine();
+        // A call its caller has already taken out of the line runs on its own thread.
+        if (TakeFromLine(pCall))
+            RunRoutine(pCall);
+        DropReference(pCall);
+    }
+}
+
+// A call's own thread, for one taken out of the line.
+static DWORD WINAPI OwnThread(LPVOID pvCall)
 {
     BackgroundCall* pCall = (BackgroundCall*)pvCall;
     RunRoutine(pCall);
@@ -41,6 +105,7 @@ BackgroundCall* CreateBackgroundCall(BackgroundRoutine pfnRoutine, size_t cbReco
     if (pCall == NULL)
         return NULL;
     pCall->lRefs = 1;
+    pCall->lState = CALL_TAKEN;  // not in line until it is started
     pCall->pfnRoutine = pfnRoutine;
     return pCall;
 }
@@ -52,19 +117,59 @@ void* BackgroundCallRecord(BackgroundCall* pCall)
 
 void StartBackgroundCall(BackgroundCall* pCall)
 {
-    InterlockedIncrement(&pCall->lRefs);
     pCall->dwStartTick = GetTickCount();
-    DWORD dwThreadId;  // Windows 9x wants somewhere to put it
-    pCall->hThread = CreateThread(NULL, 0, BackgroundThread, pCall, 0, &dwThreadId);
-    if (pCall->hThread == NULL) {
-        DropReference(pCall);
+    pCall->hAnswered = CreateEventA(NULL, TRUE, FALSE, NULL);
+    if (pCall->hAnswered == NULL) {
         RunRoutine(pCall);
+        return;
     }
+    pCall->lState = CALL_IN_LINE;
+    InterlockedIncrement(&pCall->lRefs);
+    LockLine();
+    if (LineTail != NULL)
+        LineTail->pNext = pCall;
+    else
+        LineHead = pCall;
+    LineTail = pCall;
+    bool bStartThread = !bLineThreadRunning;
+    bLineThreadRunning = true;
+    if (bStartThread)
+        dwLineMovedTick = pCall->dwStartTick;
+    UnlockLine();
+    if (!bStartThread)
+        return;
+    DWORD dwThreadId;  // Windows 9x wants somewhere to put it
+    HANDLE hThread = CreateThread(NULL, 0, LineThread, NULL, 0, &dwThreadId);
+    if (hThread != NULL) {
+        CloseHandle(hThread);
+        return;
+    }
+    // No thread for the line: the calls wait in it until their caller takes them out, and
+    // the next start tries again.
+    LockLine();
+    bLineThreadRunning = false;
+    UnlockLine();
+}
+
+// Gives a call still in line a thread of its own, or runs it here when none can be had.
+static void TakeOutOfLine(BackgroundCall* pCall)
+{
+    if (!TakeFromLine(pCall))
+        return;
+    InterlockedIncrement(&pCall->lRefs);
+    DWORD dwThreadId;
+    HANDLE hThread = CreateThread(NULL, 0, OwnThread, pCall, 0, &dwThreadId);
+    if (hThread != NULL) {
+        CloseHandle(hThread);
+        return;
+    }
+    DropReference(pCall);
+    RunRoutine(pCall);
 }
 
 BOOL BackgroundCallAnswered(BackgroundCall* pCall)
 {
-    return InterlockedCompareExchange(&pCall->lAnswered, 0, 0) != 0;
+    return InterlockedCompareExchange(&pCall->lState, 0, 0) == CALL_ANSWERED;
 }
 
 // The thread inside WaitForBackgroundCalls, or 0.
@@ -75,34 +180,70 @@ BOOL InBackgroundWait()
     return dwWaitingThread != 0 && dwWaitingThread == GetCurrentThreadId();
 }
 
+// How long the line may still be waited for before the calls in it are taken out: 0 when it
+// has not moved for its patience, or has no thread.
+static DWORD LinePatienceLeft(DWORD dwNow)
+{
+    LockLine();
+    DWORD dwPassed = dwNow - dwLineMovedTick;
+    bool bMoving = bLineThreadRunning && dwPassed < LINE_PATIENCE_MS;
+    UnlockLine();
+    return bMoving ? LINE_PATIENCE_MS - dwPassed : 0;
+}
+
+static bool InLine(BackgroundCall* pCall)
+{
+    return InterlockedCompareExchange(&pCall->lState, 0, 0) == CALL_IN_LINE;
+}
+
+static void TakeAllOutOfLine(BackgroundCall* const* ppCalls, int iCount)
+{
+    for (int i = 0; i < iCount; i++) {
+        if (ppCalls[i] != NULL)
+            TakeOutOfLine(ppCalls[i]);
+    }
+}
+
 static void WaitForCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
 {
     for (;;) {
-        // The threads still running within their time, as many as one wait takes (one slot
-        // is the message queue's); any that finishes, or the nearest end of a call's time,
-        // wakes the wait, and the rest are gathered again.
-        HANDLE hThreads[MAXIMUM_WAIT_OBJECTS - 1];
-        DWORD dwThreads = 0;
+        // The calls still out within their time, as many as one wait takes (one slot is the
+        // message queue's); any that answers, the nearest end of a call's time, or the end of
+        // the line's patience while a call is in it wakes the wait, and the rest are gathered
+        // again.
+        HANDLE hEvents[MAXIMUM_WAIT_OBJECTS - 1];
+        DWORD dwEvents = 0;
         DWORD dwWaitMs = 0;
         DWORD dwNow = GetTickCount();
-        for (int i = 0; i < iCount && dwThreads < MAXIMUM_WAIT_OBJECTS - 1; i++) {
+        DWORD dwPatienceMs = INFINITE;
+        for (int i = 0; i < iCount && dwEvents < MAXIMUM_WAIT_OBJECTS - 1; i++) {
             BackgroundCall* pCall = ppCalls[i];
-            if (pCall == NULL || pCall->hThread == NULL || BackgroundCallAnswered(pCall))
+            if (pCall == NULL || pCall->hAnswered == NULL || BackgroundCallAnswered(pCall))
                 continue;
             DWORD dwPassed = dwNow - pCall->dwStartTick;  // unsigned: right across the wrap
             if (dwPassed >= dwTimeoutMs)
                 continue;
-            if (dwThreads == 0 || dwTimeoutMs - dwPassed < dwWaitMs)
+            if (dwPatienceMs == INFINITE && InLine(pCall)) {
+                dwPatienceMs = LinePatienceLeft(dwNow);
+                if (dwPatienceMs == 0) {
+                    // The line is held up, most likely by a call that does not come back.
+                    TakeAllOutOfLine(ppCalls, iCount);
+                    dwPatienceMs = INFINITE;
+                }
+            }
+            if (dwEvents == 0 || dwTimeoutMs - dwPassed < dwWaitMs)
                 dwWaitMs = dwTimeoutMs - dwPassed;
-            hThreads[dwThreads++] = pCall->hThread;
+            hEvents[dwEvents++] = pCall->hAnswered;
         }
-        if (dwThreads == 0)
-            return;
-        DWORD dwWoken = MsgWaitForMultipleObjects(dwThreads, hThreads, FALSE, dwWaitMs,
+        if (dwEvents == 0)
+            break;
+        if (dwPatienceMs < dwWaitMs)
+            dwWaitMs = dwPatienceMs;
+        DWORD dwWoken = MsgWaitForMultipleObjects(dwEvents, hEvents, FALSE, dwWaitMs,
                                                   QS_SENDMESSAGE | QS_PAINT);
         if (dwWoken == WAIT_FAILED)
-            return;
-        if (dwWoken == WAIT_OBJECT_0 + dwThreads) {
+            break;
+        if (dwWoken == WAIT_OBJECT_0 + dwEvents) {
             // Looking at the queue delivers the messages sent to this thread; of the posted
             // ones only paint is taken, so no click or key is handled before its turn.
             MSG msg;
@@ -110,6 +251,9 @@ static void WaitForCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTim
                 DispatchMessageA(&msg);
         }
     }
+    // Calls whose time is over but that are still in line get threads too: each answers in the
+    // end, and a caller that keeps one can ask it again then.
+    TakeAllOutOfLine(ppCalls, iCount);
 }
 
 void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
@@ -125,7 +269,5 @@ void ReleaseBackgroundCall(BackgroundCall* pCall)
 {
     if (pCall == NULL)
         return;
-    if (pCall->hThread != NULL)
-        CloseHandle(pCall->hThread);
     DropReference(pCall);
 }

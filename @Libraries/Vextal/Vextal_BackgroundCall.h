@@ -1,7 +1,14 @@
 // Vextal_BackgroundCall: calls that may not come back in good time (a volume on a server that
-// has gone away keeps its caller waiting for the network's timeout) made on threads of their
-// own. The caller starts them all, waits once for all of them together, and takes the answers
-// that came; a call still running then is left behind and frees its own memory when it ends.
+// has gone away keeps its caller waiting for the network's timeout) made away from the
+// caller's thread. The caller starts them all, waits once for all of them together, and takes
+// the answers that came; a call still running then is left behind and frees its own memory
+// when it ends.
+//
+// Started calls wait in line for one thread that makes them in turn: most answer at once, and
+// a thread is dear to start where the system makes it so (under Wine, about a millisecond and
+// the loader's lock). A call still in line when its caller comes to wait for it is taken out
+// of the line and given a thread of its own there and then, so a call that does not come back
+// holds up no other call beyond that wait.
 //
 // Each call works on a record of the caller's shape that lives on the heap and belongs to the
 // call and the caller together: whichever lets go last frees it, so a late answer never
@@ -22,16 +29,19 @@ BackgroundCall* CreateBackgroundCall(BackgroundRoutine pfnRoutine, size_t cbReco
 // routine has said it is done with (BackgroundCallAnswered, or the routine's own marks).
 void* BackgroundCallRecord(BackgroundCall* pCall);
 
-// Starts the routine on a thread of its own. When no thread can be had, the routine runs here
-// and now: a slow answer is better than a false "cannot be read".
+// Starts the routine: puts it in line for the thread that makes started calls in turn (that
+// thread is started with the line's first call and ends when the line is empty). When nothing
+// can be had to wait for the answer with, the routine runs here and now: a slow answer is
+// better than a false "cannot be read".
 void StartBackgroundCall(BackgroundCall* pCall);
 
 // Waits until every call has answered or dwTimeoutMs have passed since it was started: calls
 // started together share one deadline, however many do not answer, and a call started early
-// has used part of its time before the wait began. Meanwhile this thread still answers
-// messages that other threads and programs send to its windows and repaints them, but takes
-// no input: nothing the user does runs in the middle of the caller's work. Null entries are
-// skipped.
+// has used part of its time before the wait began. A call of the list still in line first gets
+// a thread of its own (or, with none to be had, runs here), even one whose time is over, so
+// that it answers in the end. Meanwhile this thread still answers messages that other threads
+// and programs send to its windows and repaints them, but takes no input: nothing the user
+// does runs in the middle of the caller's work. Null entries are skipped.
 void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs);
 
 // TRUE while the calling thread is inside WaitForBackgroundCalls: a message sent to one of

@@ -7,6 +7,19 @@
 
 typedef BOOL(WINAPI* ReplaceFileProc)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID);
 
+// ReplaceFileA, or null where the system has none; looked up once.
+static ReplaceFileProc pfnReplaceFile;
+static bool bCallsLookedUp;
+
+void LookUpSafeFileCalls()
+{
+    if (bCallsLookedUp)
+        return;
+    pfnReplaceFile =
+        (ReplaceFileProc)(void*)GetSystemProcAddress("kernel32.dll", "ReplaceFileA");
+    bCallsLookedUp = true;
+}
+
 static void ResetSafeFile(SafeFile* pFile)
 {
     pFile->hFile = INVALID_HANDLE_VALUE;
@@ -88,10 +101,9 @@ BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath, const char* pszPrefix)
 static BOOL PutInPlace(const SafeFile* pFile, bool bTargetExists)
 {
     if (bTargetExists) {
-        // Looked up: where the call is missing the move below stands in, without keeping the
-        // old file's attributes and security.
-        ReplaceFileProc pfnReplaceFile =
-            (ReplaceFileProc)(void*)GetSystemProcAddress("kernel32.dll", "ReplaceFileA");
+        // Where the call is missing the move below stands in, without keeping the old
+        // file's attributes and security.
+        LookUpSafeFileCalls();
         if (pfnReplaceFile != NULL) {
             if (pfnReplaceFile(pFile->szTarget, pFile->szTemporary, NULL,
                                REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS,

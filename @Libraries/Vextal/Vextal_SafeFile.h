@@ -30,3 +30,10 @@ BOOL OpenSafeFile(SafeFile* pFile, const char* pszPath, const char* pszPrefix);
 // after the old file was moved away, the new file is kept under its temporary name, as the
 // only copy left. Either way pFile is closed afterwards.
 BOOL CloseSafeFile(SafeFile* pFile, BOOL bWritten);
+
+// Looks up now the system calls that a close may need (ReplaceFileA is looked up, as it is
+// missing on the oldest systems), so that no close has to ask the loader: under Wine, while
+// another thread loads a library (the display driver, at the first screen metric), that would
+// wait for it. A close looks them up itself when this was not called. Called from the thread
+// that writes the files.
+void LookUpSafeFileCalls();

@@ -1,7 +1,7 @@
 // The disk section fed through fake volume calls: drive types no test machine has (unknown,
 // RAM disk, values Windows does not define), any serial number and flags, volumes whose facts
-// or sizes cannot be read, and volumes that do not answer in time. The section asks every
-// drive on a thread of its own, so the fakes are called from those threads.
+// or sizes cannot be read, and volumes that do not answer in time. The section asks the
+// drives as background calls, so the fakes are called from other threads.
 #include "Disk.h"
 #include "SectionLines.h"
 #include "TestSupport.h"

@@ -143,7 +143,7 @@ TEST(Report, LinesAcrossTheWriteBufferReachTheFileWhole)
     EXPECT_EQ(expected.size(), iFirstDifference) << "the file differs from this byte on";
 }
 
-// A section run ahead on a thread of its own keeps its lines until its turn; lines of other
+// A section run ahead on another thread keeps its lines until its turn; lines of other
 // threads go on to the file meanwhile, and the kept ones reach it whole and in order.
 namespace {
 struct CaptureThread {
@@ -219,6 +219,7 @@ TEST(Report, CategoriesStartedEarlyWriteTheSameLines)
         ShowInformation(TRUE, NULL, "Socket");
         ShowInformation(TRUE, NULL, "Disk");
         EXPECT_TRUE(CloseReportFile());
+        WaitForReportEarly();
         std::string content;
         EXPECT_TRUE(ReadFileBytes(path, &content));
         std::vector<std::string> lines = SplitCrLfLines(content);
