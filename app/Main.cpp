@@ -18,13 +18,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     LoadAppStrings();
 
     if (pszText[0] != '\0') {
-        // The drives, the host lookups and the display driver are started first: they
-        // answer while the other categories are gathered, and Disk, Socket and
-        // Miscellaneous write in their turn.
-        StartReportEarly();
-        BOOL bSaved = SaveInformation(pszText);
-        WaitForReportEarly();
-        return bSaved ? 0 : 1;
+        // Once the file is open, the drives, the host lookups and the display driver are
+        // started first: they answer while the other categories are gathered, and Disk,
+        // Socket and Miscellaneous write in their turn.
+        return SaveReportEarly(pszText) ? 0 : 1;
     }
 
     DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);

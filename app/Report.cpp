@@ -160,25 +160,41 @@ BOOL CloseReportFile()
     return CloseInfoFile();
 }
 
-SaveOutcome WriteReportFile(const char* pszPath)
+// The whole report into the file OpenReportFile opened, and the file's close.
+static BOOL WriteOpenReport()
 {
-    if (!OpenReportFile(pszPath))
-        return SAVE_OPEN_FAILED;
-
     WriteInfoLine(NULL, SEPARATOR_LINE, TRUE);
     for (int i = 0; InfoCategories[i] != NULL; i++) {
         // Lines go to the file: no list box is needed.
         ShowInformation(TRUE, NULL, InfoCategories[i]);
         WriteInfoLine(NULL, SEPARATOR_LINE, TRUE);
     }
-
     // A report that could not be written whole must not pass for a complete one.
-    return CloseReportFile() ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
+    return CloseReportFile();
+}
+
+SaveOutcome WriteReportFile(const char* pszPath)
+{
+    if (!OpenReportFile(pszPath))
+        return SAVE_OPEN_FAILED;
+    return WriteOpenReport() ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
 }
 
 BOOL SaveInformation(const char* pszPath)
 {
     return WriteReportFile(pszPath) == SAVE_WRITTEN;
+}
+
+BOOL SaveReportEarly(const char* pszPath)
+{
+    // Opened first: a report that cannot be written starts nothing, and the program never
+    // ends while its own threads are still starting.
+    if (!OpenReportFile(pszPath))
+        return FALSE;
+    StartReportEarly();
+    BOOL bWritten = WriteOpenReport();
+    WaitForReportEarly();
+    return bWritten;
 }
 
 BOOL FillCategoryList(HWND hList)

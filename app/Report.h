@@ -43,6 +43,11 @@ SaveOutcome WriteReportFile(const char* pszPath);
 // WriteReportFile's yes-or-no form: TRUE only when the whole report was written.
 BOOL SaveInformation(const char* pszPath);
 
+// Report mode's save: SaveInformation with the report file opened first, then
+// StartReportEarly, the whole report, and WaitForReportEarly. A report that cannot be opened
+// starts nothing.
+BOOL SaveReportEarly(const char* pszPath);
+
 // The report file on its own, for writing single categories: WriteReportFile is
 // OpenReportFile, the whole report, CloseReportFile. CloseReportFile is false when any write
 // or the close failed, and then leaves the file that was there as it was.

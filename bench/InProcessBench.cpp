@@ -75,9 +75,7 @@ int main(int argc, char** argv)
     samples.clear();
     for (int r = 0; r < iRounds; r++) {
         double t0 = NowMs();
-        StartReportEarly();
-        SaveInformation(pszReport);
-        WaitForReportEarly();
+        SaveReportEarly(pszReport);
         samples.push_back(NowMs() - t0);
     }
     m = Median(samples);

@@ -61,6 +61,11 @@ int main(int argc, char** argv)
     LoadAppStrings();
     Mark("strings loaded");
     bool bSerial = argc > 2 && strcmp(argv[2], "serial") == 0;
+    if (!OpenReportFile(pszReport)) {
+        printf("cannot write %s (error %lu)\n", pszReport, GetLastError());
+        return 1;
+    }
+    Mark("report file opened");
     if (bSerial) {
         GetSystemMetrics(SM_CXSCREEN);
         Mark("screen metric asked");
@@ -68,12 +73,6 @@ int main(int argc, char** argv)
         StartReportEarly();
         Mark("drives, Socket and display started");
     }
-    if (!OpenReportFile(pszReport)) {
-        printf("cannot write %s (error %lu)\n", pszReport, GetLastError());
-        WaitForReportEarly();
-        return 1;
-    }
-    Mark("report file opened");
     for (int i = 0; InfoCategories[i] != NULL; i++) {
         ShowInformation(TRUE, NULL, InfoCategories[i]);
         char szStep[64];
