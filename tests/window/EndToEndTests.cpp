@@ -404,6 +404,18 @@ TEST(WindowModeEndToEnd, KeysShowEveryCategory)
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
 
+// Says which window had the keyboard when keys pressed for Corvale's window were not taken.
+static void NoteKeysNotTaken(const char* pszKeys, int iTry, DWORD dwPid)
+{
+    HWND hFocus = GetForegroundWindow();
+    DWORD dwPidFocus = 0;
+    GetWindowThreadProcessId(hFocus, &dwPidFocus);
+    char szClass[64] = "";
+    GetClassNameA(hFocus, szClass, sizeof(szClass));
+    printf("note: %s %d not taken (the foreground window: class %s, %s)\n", pszKeys, iTry,
+           szClass, dwPidFocus == dwPid ? "Corvale's" : "another program's");
+}
+
 TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)
 {
     struct Case {
@@ -418,15 +430,22 @@ TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)
              PressKey(VK_RETURN);
              return true;
          }},
+        // Like Alt+F4 below, Alt+Space is pressed again, up to three times, while no menu
+        // has opened.
         {"system menu Close",
          [](RunningCorvale& c) {
-             if (!BringToFront(c.hMain))
-                 return false;
-             PressKeyWith(VK_MENU, VK_SPACE);
-             if (WaitForWindowOf(c.dwPid, "#32768", nullptr, 5000) == NULL)
-                 return false;
-             PressKey('C');
-             return true;
+             for (int iTry = 1; iTry <= 3; iTry++) {
+                 if (!BringToFront(c.hMain))
+                     return false;
+                 PressKeyWith(VK_MENU, VK_SPACE);
+                 if (WaitForWindowOf(c.dwPid, "#32768", nullptr, 3000 * EmulatorSlowdown()) !=
+                     NULL) {
+                     PressKey('C');
+                     return true;
+                 }
+                 NoteKeysNotTaken("Alt+Space", iTry, c.dwPid);
+             }
+             return false;
          }},
         {"caption's close button",
          [](RunningCorvale& c) {
@@ -447,13 +466,7 @@ TEST(WindowModeEndToEnd, EveryWayToCloseEndsWithExitCodeZero)
                  PressKeyWith(VK_MENU, VK_F4);
                  if (WaitForSingleObject(c.hProcess, 3000 * EmulatorSlowdown()) == WAIT_OBJECT_0)
                      break;
-                 HWND hFocus = GetForegroundWindow();
-                 DWORD dwPidFocus = 0;
-                 GetWindowThreadProcessId(hFocus, &dwPidFocus);
-                 char szClass[64] = "";
-                 GetClassNameA(hFocus, szClass, sizeof(szClass));
-                 printf("note: Alt+F4 %d not taken (the foreground window: class %s, %s)\n", iTry,
-                        szClass, dwPidFocus == c.dwPid ? "Corvale's" : "another program's");
+                 NoteKeysNotTaken("Alt+F4", iTry, c.dwPid);
              }
              return true;
          }},
