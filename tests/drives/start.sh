@@ -18,6 +18,8 @@
 # the same test run also wants a WINEPREFIX of its own (a second start/stop pair of tests, as
 # drives_prefix in tests/CMakeLists.txt, with the drive test run under it).
 set -eu
+# A step that fails says which, so that a failed start is not a silent one.
+trap 'echo "drive prefix: line $LINENO failed: $BASH_COMMAND"' ERR
 : "${MAIN_WINEPREFIX:?}" "${WINEPREFIX:?}" "${DISPLAY:?}" "${CORVALE_DRIVE_LIST:?}"
 . "$(dirname "$0")/../../scripts/wine-env.sh"
 [ -f "$MAIN_WINEPREFIX/system.reg" ] || { echo "no prefix at $MAIN_WINEPREFIX"; exit 1; }
@@ -56,7 +58,11 @@ while read -r letter type serial label; do
   printf '"%s:"="%s"\n' "$letter" "$type" >>"$reg"
 done <"$CORVALE_DRIVE_LIST"
 
-wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
+# On a busy machine a Wine program's start now and then fails before it has run: the import
+# is tried once more before the start is given up.
+regpath=$(winepath -w "$reg" 2>/dev/null)
+wine regedit /S "$regpath" </dev/null >/dev/null 2>&1 ||
+  { echo "regedit failed once; again"; wine regedit /S "$regpath" </dev/null >/dev/null 2>&1; }
 # The drive types are read at the server's start; the mount manager comes up with it.
 wine_restart_server
 echo "drive prefix $WINEPREFIX ready"
