@@ -81,7 +81,7 @@ TEST(HostileCommandLine, NamesAndDevices)
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         ProcessResult result = RunCorvale(c.text, dir);
-        ASSERT_TRUE(result.bStarted);
+        ASSERT_TRUE(result.bStarted) << "CreateProcessA error " << result.dwStartError;
         ASSERT_TRUE(result.bFinished) << "still running: a message box or a hang";
         Outcome seen = c.outcome;
         if (seen == EITHER) {
