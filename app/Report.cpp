@@ -46,7 +46,9 @@ static void RunSectionCaptured(void* pRecord)
     EndLineCapture(&pEarly->capture);
 }
 
-// The section started by StartReportEarly, until its turn takes it.
+// What StartReportEarly started, until its turn takes it: the call that lists the drives and
+// starts their calls and Socket's, and Socket's call.
+static BackgroundCall* EarlyLineStart;
 static BackgroundCall* EarlySocket;
 static HANDLE EarlyDisplay;  // the thread that starts the display driver
 
@@ -61,26 +63,50 @@ static DWORD WINAPI StartDisplay(LPVOID)
     return 0;
 }
 
+// The first call in line: the drives' calls and Socket's are started from there, so that the
+// display driver's start waits for none of it (listing the drives alone takes half a
+// millisecond under Wine). They follow it in line, drives first.
+static void StartLineWork(void*)
+{
+    StartDriveCalls();
+    // Socket waits on the system's host lookups: they answer while General and BIOS are
+    // gathered. Its lines come out in its turn as if it ran then.
+    BackgroundCall* pSocket = CreateBackgroundCall(RunSectionCaptured, sizeof(EarlySection));
+    if (pSocket != NULL) {
+        ((EarlySection*)BackgroundCallRecord(pSocket))->pfnSection = WriteSocketInfo;
+        StartBackgroundCall(pSocket);
+    }
+    EarlySocket = pSocket;
+}
+
 void StartReportEarly()
 {
     WaitForReportEarly();  // one started before and not waited for
     // Before the display driver's start takes the loader's lock: the report file's close
     // then needs nothing from the loader.
     LookUpSafeFileCalls();
-    StartDriveCalls();
-    // Socket waits on the system's host lookups: they answer while General and BIOS are
-    // gathered. Its lines come out in its turn as if it ran then.
-    EarlySocket = CreateBackgroundCall(RunSectionCaptured, sizeof(EarlySection));
-    if (EarlySocket != NULL) {
-        ((EarlySection*)BackgroundCallRecord(EarlySocket))->pfnSection = WriteSocketInfo;
-        StartBackgroundCall(EarlySocket);
-    }
+    EarlyLineStart = CreateBackgroundCall(StartLineWork, 0);
+    if (EarlyLineStart != NULL)
+        StartBackgroundCall(EarlyLineStart);
+    else
+        StartLineWork(NULL);
     DWORD dwThreadId;  // Windows 9x wants somewhere to put it
     EarlyDisplay = CreateThread(NULL, 0, StartDisplay, NULL, 0, &dwThreadId);
 }
 
+// Until the first call in line has answered, the drives' and Socket's calls are not known.
+static void TakeEarlyLineStart()
+{
+    if (EarlyLineStart == NULL)
+        return;
+    WaitForBackgroundCalls(&EarlyLineStart, 1, INFINITE);
+    ReleaseBackgroundCall(EarlyLineStart);
+    EarlyLineStart = NULL;
+}
+
 void WaitForReportEarly()
 {
+    TakeEarlyLineStart();
     if (EarlyDisplay == NULL)
         return;
     WaitForSingleObject(EarlyDisplay, INFINITE);
@@ -91,8 +117,10 @@ void WaitForReportEarly()
 // Writes the lines of pfnSection when it ran ahead; false when it has to run now.
 static bool WriteEarlySection(SectionRoutine pfnSection, BYTE toFile, HWND hList)
 {
-    if (!toFile || EarlySocket == NULL ||
-        ((EarlySection*)BackgroundCallRecord(EarlySocket))->pfnSection != pfnSection)
+    if (!toFile || (pfnSection != WriteSocketInfo && pfnSection != WriteDriveInfo))
+        return false;
+    TakeEarlyLineStart();
+    if (pfnSection != WriteSocketInfo || EarlySocket == NULL)
         return false;
     BackgroundCall* pCall = EarlySocket;
     EarlySocket = NULL;

@@ -15,9 +15,9 @@ extern const char* const InfoCategories[];
 // A category's header line in the report file: "[General Information]".
 void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName);
 
-// Report mode, as it begins: starts every drive's calls and Socket, in line on one thread, and
-// the display driver on another, so that their answers come while the categories before them
-// are gathered. The next whole report to a file writes them in their turn, the same lines in
+// Report mode, as it begins: starts every drive's calls and Socket, in line on one thread (the
+// first call in that line lists the drives and starts the rest), and the display driver on
+// another, so that their answers come while the categories before them are gathered. The next whole report to a file writes them in their turn, the same lines in
 // the same order.
 void StartReportEarly();
 

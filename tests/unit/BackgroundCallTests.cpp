@@ -130,3 +130,54 @@ TEST(BackgroundCalls, ACallStillInLineWhenItsTimeIsOverAnswersInTheEnd)
     EXPECT_TRUE(calls.AnswersLater(1)) << "left in line behind a call that never comes back";
     EXPECT_FALSE(calls.Answered(0));
 }
+
+namespace {
+
+// A call that starts two more from its own routine, as report mode's first call in line
+// starts the drives' calls and Socket's.
+struct Starter {
+    BackgroundCall* pInner[2];
+    DWORD dwThreadId;
+};
+
+void StartInnerCalls(void* pRecord)
+{
+    Starter* s = (Starter*)pRecord;
+    s->dwThreadId = GetCurrentThreadId();
+    for (BackgroundCall*& pInner : s->pInner) {
+        pInner = CreateBackgroundCall(RunProbe, sizeof(Probe));
+        if (pInner != NULL)
+            StartBackgroundCall(pInner);
+    }
+}
+
+}  // namespace
+
+TEST(BackgroundCalls, CallsStartedFromACallRunAfterItOnTheLinesThread)
+{
+    BackgroundCall* pStarter = CreateBackgroundCall(StartInnerCalls, sizeof(Starter));
+    ASSERT_NE(nullptr, pStarter);
+    StartBackgroundCall(pStarter);
+    WaitForBackgroundCalls(&pStarter, 1, 5000);
+    ASSERT_TRUE(BackgroundCallAnswered(pStarter)) << "the starting call never answered";
+    const Starter& s = *(const Starter*)BackgroundCallRecord(pStarter);
+    ASSERT_NE(nullptr, s.pInner[0]);
+    ASSERT_NE(nullptr, s.pInner[1]);
+    // Polled, not waited for: a waiting caller would give calls still in line threads of
+    // their own once the line does not move.
+    for (int n = 0; n < 500 && !(BackgroundCallAnswered(s.pInner[0]) &&
+                                 BackgroundCallAnswered(s.pInner[1]));
+         n++)
+        Sleep(10);
+    for (BackgroundCall* pInner : s.pInner) {
+        ASSERT_TRUE(BackgroundCallAnswered(pInner)) << "a call started from the line never ran";
+        const Probe& p = *(const Probe*)BackgroundCallRecord(pInner);
+        EXPECT_EQ(s.dwThreadId, p.dwThreadId) << "not made by the line's thread";
+        EXPECT_NE(GetCurrentThreadId(), p.dwThreadId);
+    }
+    EXPECT_LE(((const Probe*)BackgroundCallRecord(s.pInner[0]))->dwAnsweredTick,
+              ((const Probe*)BackgroundCallRecord(s.pInner[1]))->dwAnsweredTick);
+    for (BackgroundCall* pInner : s.pInner)
+        ReleaseBackgroundCall(pInner);
+    ReleaseBackgroundCall(pStarter);
+}
