@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "Report.h"
+#include "Vextal_Manifest.h"
 #include "resource.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
@@ -24,6 +25,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         return SaveReportEarly(pszText) ? 0 : 1;
     }
 
+    // The window's controls are the common controls 6, which its own manifest asks for: the
+    // process's manifest leaves them out, so that report mode never looks for them.
+    ManifestScope windowManifest;
+    EnterManifest(hInstance, MAKEINTRESOURCEA(IDR_WINDOWMANIFEST), &windowManifest);
     DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);
+    LeaveManifest(&windowManifest);
     return 0;
 }

@@ -7,6 +7,11 @@
 
 #include "Vextal_About.h"
 
+// The window's manifest (the common controls 6), beside the process's own (1). Not one of the
+// ids 1 to 16 that Windows keeps for manifests it reads by itself: it would look for the common
+// controls as the module loads (id 2), and Windows XP refuses a file with two of them.
+#define IDR_WINDOWMANIFEST 200
+
 #define IDD_MAIN 100
 #define IDI_APPICON 101
 #define IDM_MAINMENU 104

@@ -8,6 +8,7 @@
 #include "resource.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <string.h>
@@ -303,6 +304,43 @@ TEST(WindowModeEndToEnd, NoTextOrOnlyBlanksAfterTheNameOpensTheWindow)
         }
         EXPECT_EQ(0, iFiles);
     }
+}
+
+// The paths of the modules another process has loaded.
+static std::vector<std::string> ModulesOf(HANDLE hProcess)
+{
+    HMODULE modules[512];
+    DWORD cbNeeded = 0;
+    std::vector<std::string> paths;
+    if (!EnumProcessModules(hProcess, modules, sizeof(modules), &cbNeeded))
+        return paths;
+    for (DWORD i = 0; i < cbNeeded / sizeof(HMODULE) && i < 512; i++) {
+        char szPath[MAX_PATH] = "";
+        if (GetModuleFileNameExA(hProcess, modules[i], szPath, sizeof(szPath)))
+            paths.push_back(szPath);
+    }
+    return paths;
+}
+
+TEST(WindowModeEndToEnd, TheWindowsControlsAreTheCommonControls6)
+{
+    // Only the window's own manifest asks for them (the process's does not): they are there
+    // once the window is, taken from the side-by-side store, not the system folder's
+    // comctl32.dll of version 5 or user32's own controls.
+    RunningCorvale corvale("controls");
+    ASSERT_NE(nullptr, corvale.hMain) << "no main window";
+    std::vector<std::string> modules = ModulesOf(corvale.hProcess);
+    ASSERT_FALSE(modules.empty()) << "cannot list the program's modules: " << GetLastError();
+    std::string comctl;
+    for (std::string path : modules) {
+        std::transform(path.begin(), path.end(), path.begin(), ::tolower);
+        if (path.size() >= 13 && path.compare(path.size() - 13, 13, "\\comctl32.dll") == 0)
+            comctl = path;
+    }
+    EXPECT_NE(std::string::npos, comctl.find("\\winsxs\\")) << "comctl32.dll loaded: " << comctl;
+    EXPECT_NE(std::string::npos, comctl.find("common-controls_6595b64144ccf1df_6.")) << comctl;
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
 
 TEST(WindowModeEndToEnd, ClicksShowTheLinesReportModeWrites)
