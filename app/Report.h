@@ -17,8 +17,8 @@ void FormatCategoryHeader(char* pszBuf, int iMaxSz, const char* pszName);
 
 // Report mode, as it begins: starts every drive's calls and Socket, in line on one thread (the
 // first call in that line lists the drives and starts the rest), and the display driver on
-// another, so that their answers come while the categories before them are gathered. The next whole report to a file writes them in their turn, the same lines in
-// the same order.
+// another, so that their answers come while the categories before them are gathered. The
+// next whole report to a file writes them in their turn, the same lines in the same order.
 void StartReportEarly();
 
 // Report mode, at its end: waits until the display driver's start that StartReportEarly began

@@ -48,7 +48,8 @@ void LeaveManifest(ManifestScope* pScope)
 {
     if (pScope->hContext == INVALID_HANDLE_VALUE)
         return;
-    DeactivateActCtxProc pfnDeactivate = (DeactivateActCtxProc)(void*)ContextCall("DeactivateActCtx");
+    DeactivateActCtxProc pfnDeactivate =
+        (DeactivateActCtxProc)(void*)ContextCall("DeactivateActCtx");
     ReleaseActCtxProc pfnRelease = (ReleaseActCtxProc)(void*)ContextCall("ReleaseActCtx");
     if (pfnDeactivate != NULL)
         pfnDeactivate(0, pScope->ulCookie);
