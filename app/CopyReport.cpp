@@ -86,40 +86,22 @@ bool CopyShownCategory(HWND hOwner, HWND hPane, const char* pszCategory)
     return bCopied;
 }
 
-static bool ReadWholeFile(const char* pszPath, TextBuffer* pBuf)
+bool CopyReportLines(HWND hOwner, const GatheredLines* pLines)
 {
-    HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD cbHigh = 0;
-    DWORD cbFile = GetFileSize(hFile, &cbHigh);
-    DWORD cbRead = 0;
-    bool bRead = cbFile != INVALID_FILE_SIZE && cbHigh == 0 && AllocText(pBuf, cbFile) &&
-                 ReadFile(hFile, pBuf->pText, cbFile, &cbRead, NULL) && cbRead == cbFile;
-    CloseHandle(hFile);
-    if (bRead)
-        pBuf->iLen = (int)cbRead;
-    else
-        FreeText(pBuf);
-    return bRead;
-}
-
-bool CopyWholeReport(HWND hOwner)
-{
-    // The report is written as Save As writes it, into a file of its own in the user's
-    // temporary folder, and read back from there.
-    char szFolder[MAX_PATH];
-    char szPath[MAX_PATH];
-    DWORD dwLen = GetTempPathA(sizeof(szFolder), szFolder);
+    // Each line with CR LF, as the report file holds it.
+    DWORD cbText = 0;
+    bool bWhole = !pLines->bLost;
+    for (int i = 0; bWhole && i < pLines->iUsed; i += (int)strlen(pLines->pText + i) + 1)
+        cbText += (DWORD)strlen(pLines->pText + i) + 2;
     TextBuffer text = {NULL, 0};
     bool bCopied = false;
-    if (dwLen > 0 && dwLen < sizeof(szFolder) && GetTempFileNameA(szFolder, REPORT_TEMP_PREFIX, 0, szPath)) {
-        if (WriteReportFile(szPath) == SAVE_WRITTEN && ReadWholeFile(szPath, &text)) {
-            bCopied = PutClipboardText(hOwner, text.pText, text.iLen) != FALSE;
-            FreeText(&text);
+    if (bWhole && AllocText(&text, cbText)) {
+        for (int i = 0; i < pLines->iUsed; i += (int)strlen(pLines->pText + i) + 1) {
+            AddText(&text, pLines->pText + i);
+            AddText(&text, "\r\n");
         }
-        DeleteFileA(szPath);
+        bCopied = PutClipboardText(hOwner, text.pText, text.iLen) != FALSE;
+        FreeText(&text);
     }
     if (!bCopied)
         SayCopyFailed(hOwner);

@@ -5,8 +5,8 @@
 #include "CopyReport.h"
 #include "Report.h"
 #include "SaveReport.h"
+#include "WindowGather.h"
 #include "Vextal_About.h"
-#include "Vextal_BackgroundCall.h"
 #include "Vextal_Format.h"
 #include "Vextal_ListBox.h"
 #include "Vextal_String.h"
@@ -15,6 +15,11 @@
 
 // Wide enough for any report line; the pane scrolls sideways up to here.
 #define REPORT_HORIZONTAL_EXTENT 2500
+
+// How long a gather may take before the cursor says the window is busy: a moment, so that the
+// quick ones do not make it flicker.
+#define BUSY_TIMER_ID 1
+#define BUSY_DELAY_MS 250
 
 MainWindowState MainWindow;
 
@@ -32,11 +37,212 @@ static void ShowMainAboutBox(HWND hWnd)
     ShowAboutBox(&info);
 }
 
-// Fills the pane with a category and remembers what it shows.
-static void ShowCategory(const char* pszCategory)
+// The cursor over the window as it should be now: the window is asked again which one it wants.
+static void RefreshCursor()
 {
-    ShowInformation(FALSE, MainWindow.hReportList, pszCategory);
+    POINT pt;
+    if (!GetCursorPos(&pt))
+        return;
+    HWND hUnder = WindowFromPoint(pt);
+    if (hUnder == NULL || (hUnder != MainWindow.hDialog && !IsChild(MainWindow.hDialog, hUnder)))
+        return;
+    LRESULT lHit = SendMessageA(hUnder, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    SendMessageA(hUnder, WM_SETCURSOR, (WPARAM)hUnder, MAKELPARAM(lHit, WM_MOUSEMOVE));
+}
+
+// While the pane waits for a category or the whole report is gathered for a longer moment,
+// the cursor over the window is the arrow with the hourglass: the window still takes
+// everything, but something is under way.
+static void UpdateBusy()
+{
+    if (MainWindow.hDialog == NULL)
+        return;
+    bool bBusy = MainWindow.lPickTicket != 0 || MainWindow.iSaveStep == STEP_GATHERING ||
+                 MainWindow.iCopyStep == STEP_GATHERING;
+    if (bBusy) {
+        if (!MainWindow.bBusyShown && !MainWindow.bBusyTimer)
+            MainWindow.bBusyTimer =
+                SetTimer(MainWindow.hDialog, BUSY_TIMER_ID, BUSY_DELAY_MS, NULL) != 0;
+        return;
+    }
+    if (MainWindow.bBusyTimer)
+        KillTimer(MainWindow.hDialog, BUSY_TIMER_ID);
+    MainWindow.bBusyTimer = false;
+    if (MainWindow.bBusyShown) {
+        MainWindow.bBusyShown = false;
+        RefreshCursor();
+    }
+}
+
+static void ShowBusyNow()
+{
+    KillTimer(MainWindow.hDialog, BUSY_TIMER_ID);
+    MainWindow.bBusyTimer = false;
+    if (MainWindow.lPickTicket != 0 || MainWindow.iSaveStep == STEP_GATHERING ||
+        MainWindow.iCopyStep == STEP_GATHERING) {
+        MainWindow.bBusyShown = true;
+        RefreshCursor();
+    }
+}
+
+// The pane shows a category's lines and remembers it.
+static void TakeCategoryLines(const char* pszCategory, const GatheredLines* pLines)
+{
+    ShowGatheredCategory(MainWindow.hReportList, pLines);
     CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pszCategory);
+    CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), pszCategory);
+}
+
+// Gathers a category for the pane. Only the last one asked for is shown: each carries a new
+// ticket, and the one that comes back with another is let go.
+static void GatherForPane(const char* pszCategory)
+{
+    WindowGather* pGather = NewWindowGather(GATHER_CATEGORY);
+    if (pGather == NULL) {
+        // No memory for the gather: the lines go straight into the pane, here.
+        MainWindow.lPickTicket = 0;
+        ShowInformation(FALSE, MainWindow.hReportList, pszCategory);
+        CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pszCategory);
+        CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), pszCategory);
+        UpdateBusy();
+        return;
+    }
+    if (++MainWindow.lLastTicket == 0)
+        MainWindow.lLastTicket = 1;
+    pGather->lTicket = MainWindow.lLastTicket;
+    CopyText(pGather->szName, sizeof(pGather->szName), pszCategory);
+    MainWindow.lPickTicket = pGather->lTicket;
+    CopyText(MainWindow.PickedCategory, sizeof(MainWindow.PickedCategory), pszCategory);
+    StartWindowGather(pGather, MainWindow.hDialog);
+    UpdateBusy();
+}
+
+// A category chosen in the list. A choice of the category the pane shows, or is about to
+// show, changes nothing; a choice of the shown one while another is on its way keeps the pane
+// as it is.
+static void PickCategory(const char* pszCategory)
+{
+    if (MainWindow.lPickTicket != 0) {
+        if (CompareTextNoCase(pszCategory, MainWindow.PickedCategory) == 0)
+            return;
+        if (CompareTextNoCase(pszCategory, MainWindow.CurrentCategory) == 0) {
+            MainWindow.lPickTicket = 0;
+            UpdateBusy();
+            return;
+        }
+    } else if (CompareTextNoCase(pszCategory, MainWindow.CurrentCategory) == 0) {
+        return;
+    }
+    GatherForPane(pszCategory);
+}
+
+// Refresh gathers again what the pane shows, or the category on its way to it.
+static void RefreshPane()
+{
+    char szCategory[CATEGORY_TEXT_SIZE];
+    CopyText(szCategory, sizeof(szCategory),
+             MainWindow.lPickTicket != 0 ? MainWindow.PickedCategory : MainWindow.CurrentCategory);
+    GatherForPane(szCategory);
+}
+
+// A command that gathers the whole report has ended: one more asked for meanwhile runs now,
+// as a command of its own.
+static void EndReportCommand(int* piStep, bool* pbAsked, WPARAM wCommand)
+{
+    *piStep = STEP_NONE;
+    UpdateBusy();
+    if (*pbAsked && MainWindow.hDialog != NULL) {
+        *pbAsked = false;
+        PostMessageA(MainWindow.hDialog, WM_COMMAND, wCommand, 0);
+    }
+}
+
+// File > Save As...: the file is asked for here, the report gathered and written away from the
+// window's thread, and the outcome told when it comes back (TakeGathered).
+static void SaveReport(HWND hWnd)
+{
+    if (MainWindow.iSaveStep != STEP_NONE) {
+        MainWindow.bSaveAsked = true;
+        return;
+    }
+    MainWindow.iSaveStep = STEP_ASKING;
+    char szPath[MAX_PATH];
+    if (!AskSavePath(hWnd, szPath)) {
+        EndReportCommand(&MainWindow.iSaveStep, &MainWindow.bSaveAsked, IDM_SAVEAS);
+        return;
+    }
+    WindowGather* pGather = NewWindowGather(GATHER_SAVE);
+    if (pGather == NULL) {
+        // No memory for the gather: the report is written here.
+        MainWindow.iSaveStep = STEP_TELLING;
+        SaveOutcome outcome = WriteReportFile(szPath);
+        if (outcome == SAVE_WRITTEN)
+            MainWindow.CurrentCategory[0] = '\0';
+        SaySaveOutcome(hWnd, outcome);
+        EndReportCommand(&MainWindow.iSaveStep, &MainWindow.bSaveAsked, IDM_SAVEAS);
+        return;
+    }
+    CopyText(pGather->szPath, sizeof(pGather->szPath), szPath);
+    MainWindow.iSaveStep = STEP_GATHERING;
+    StartWindowGather(pGather, hWnd);
+    UpdateBusy();
+}
+
+// Copy Whole Report: gathered away from the window's thread, put on the clipboard when it
+// comes back.
+static void CopyReport(HWND hWnd)
+{
+    if (MainWindow.iCopyStep != STEP_NONE) {
+        MainWindow.bCopyAsked = true;
+        return;
+    }
+    WindowGather* pGather = NewWindowGather(GATHER_COPY);
+    if (pGather == NULL) {
+        MessageBoxA(hWnd, "Could not copy to the clipboard.", AppName, MB_ICONERROR);
+        return;
+    }
+    MainWindow.iCopyStep = STEP_GATHERING;
+    StartWindowGather(pGather, hWnd);
+    UpdateBusy();
+}
+
+// A gather has come back to the window.
+static void TakeGathered(HWND hWnd, WindowGather* pGather)
+{
+    switch (pGather->kind) {
+    case GATHER_CATEGORY:
+        if (pGather->lTicket != MainWindow.lPickTicket)
+            break;  // another category was asked for since
+        MainWindow.lPickTicket = 0;
+        UpdateBusy();
+        if (pGather->bWhole) {
+            TakeCategoryLines(pGather->szName, &pGather->lines);
+        } else {
+            // The gather had no memory for its lines: the pane takes them as they come.
+            ShowInformation(FALSE, MainWindow.hReportList, pGather->szName);
+            CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pGather->szName);
+            CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory),
+                     pGather->szName);
+        }
+        break;
+    case GATHER_SAVE:
+        MainWindow.iSaveStep = STEP_TELLING;
+        UpdateBusy();
+        // After a save the window remembers no shown category, so that the next press gathers
+        // it afresh; a failed save changed nothing, this memory included.
+        if (pGather->outcome == SAVE_WRITTEN)
+            MainWindow.CurrentCategory[0] = '\0';
+        SaySaveOutcome(hWnd, pGather->outcome);
+        EndReportCommand(&MainWindow.iSaveStep, &MainWindow.bSaveAsked, IDM_SAVEAS);
+        break;
+    case GATHER_COPY:
+        MainWindow.iCopyStep = STEP_TELLING;
+        UpdateBusy();
+        CopyReportLines(hWnd, &pGather->lines);
+        EndReportCommand(&MainWindow.iCopyStep, &MainWindow.bCopyAsked, IDM_COPYREPORT);
+        break;
+    }
+    FreeWindowGather(pGather);
 }
 
 // Ctrl+C and Ctrl+Shift+C, whichever control of the window has the focus. The dialog's own
@@ -131,13 +337,10 @@ static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
         CloseMainWindow(hWnd);
         return TRUE;
     case IDC_REFRESH:
-        ShowCategory(MainWindow.CurrentCategory);
+        RefreshPane();
         return TRUE;
     case IDM_SAVEAS:
-        // After a save the window remembers no shown category, so that the next press gathers
-        // it afresh; a failed save changed nothing, this memory included.
-        if (SaveReportAs(hWnd))
-            MainWindow.CurrentCategory[0] = '\0';
+        SaveReport(hWnd);
         return TRUE;
     case IDM_PRINT:
         return TRUE;
@@ -148,7 +351,7 @@ static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
         CopyShownCategory(hWnd, MainWindow.hReportList, MainWindow.ShownCategory);
         return TRUE;
     case IDM_COPYREPORT:
-        CopyWholeReport(hWnd);
+        CopyReport(hWnd);
         return TRUE;
     default:
         return FALSE;
@@ -162,29 +365,30 @@ INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         InitMainWindow(hWnd);
         return TRUE;
     case WM_COMMAND:
-        // Another program's command that arrives while the drives are waited for would run
-        // in the middle of the work that waits, and two fills would share the pane: it runs
-        // once that work is done. A close is taken at once.
-        if (InBackgroundWait() && wParam != IDC_CLOSE && wParam != IDM_CLOSE) {
-            PostMessageA(hWnd, WM_COMMAND, wParam, lParam);
-            return TRUE;
-        }
         return HandleCommand(hWnd, wParam);
     case WM_CONTEXTMENU:
-        // No menu is opened in the middle of the drives' wait: its own loop would run the
-        // commands put off until the wait is over.
-        if ((HWND)wParam != MainWindow.hReportList || InBackgroundWait())
+        if ((HWND)wParam != MainWindow.hReportList)
             return FALSE;
         HandleCommand(hWnd, TrackPaneMenu(hWnd, lParam));
         return TRUE;
     case WM_SYSCOMMAND:
         if (LOWORD(wParam) != IDM_SYSABOUT)
             return FALSE;
-        // Nor the About box, whose loop would do the same: it opens after the wait.
-        if (InBackgroundWait())
-            PostMessageA(hWnd, WM_SYSCOMMAND, wParam, lParam);
-        else
-            ShowMainAboutBox(hWnd);
+        ShowMainAboutBox(hWnd);
+        return TRUE;
+    case WM_GATHERED:
+        TakeGathered(hWnd, (WindowGather*)lParam);
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != BUSY_TIMER_ID)
+            return FALSE;
+        ShowBusyNow();
+        return TRUE;
+    case WM_SETCURSOR:
+        if (!MainWindow.bBusyShown || LOWORD(lParam) != HTCLIENT)
+            return FALSE;
+        SetCursor(LoadCursorA(NULL, IDC_APPSTARTING));
+        SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, TRUE);
         return TRUE;
     case WM_CLOSE:
         CloseMainWindow(hWnd);
@@ -241,10 +445,8 @@ LRESULT CALLBACK CategoryListProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     if (ChoosesCategory(uMsg, wParam)) {
         char szCategory[CATEGORY_TEXT_SIZE] = "";
         if (GetListBoxItemText(szCategory, CATEGORY_TEXT_SIZE - 1, hWnd) > 0 &&
-            CompareTextNoCase(szCategory, MainWindow.CurrentCategory) != 0) {
-            ShowCategory(szCategory);
-            CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), szCategory);
-        }
+            MainWindow.hDialog != NULL)
+            PickCategory(szCategory);
     }
     return lResult;
 }

@@ -1,7 +1,6 @@
-// File > Save As...: the save dialog, the overwrite question, the report and its outcome.
+// File > Save As...: the save dialog, the overwrite question and the outcome's message.
 #include "SaveReport.h"
 #include "App.h"
-#include "Report.h"
 #include "Vextal_Directory.h"
 #include "Vextal_FileDialog.h"
 
@@ -10,7 +9,7 @@ static const char SAVE_FILTER[] = "Text-Files\0*.txt\0All-Files\0*.*\0";
 
 int (*pfnGetSaveDirectory)(char* pszBuf, int iMaxSz) = GetCurrentDirectoryPath;
 
-bool SaveReportAs(HWND hOwner)
+bool AskSavePath(HWND hOwner, char* pszPath)
 {
     char szDirectory[MAX_PATH];
     int iLen = pfnGetSaveDirectory(szDirectory, sizeof(szDirectory));
@@ -21,23 +20,23 @@ bool SaveReportAs(HWND hOwner)
     // (FileDialog meets the same long folder and passes none).
     const char* pszInitialDir = iLen < (int)sizeof(szDirectory) ? szDirectory : NULL;
 
-    char szPath[MAX_PATH] = "";
-    if (!FileDialog(hOwner, szPath, sizeof(szPath), "txt", "Save file as?", SAVE_FILTER,
+    pszPath[0] = '\0';
+    if (!FileDialog(hOwner, pszPath, MAX_PATH, "txt", "Save file as?", SAVE_FILTER,
                     pszInitialDir, FILEDIALOG_SAVE, FILEDIALOG_DEFAULT_FLAGS))
         return false;
 
     // The dialog is not asked to confirm a replacement (no OFN_OVERWRITEPROMPT): this asks.
-    if (FileExists(szPath, 0) &&
-        MessageBoxA(hOwner, "File already exist. Overwrite?", AppName,
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
+    return !FileExists(pszPath, 0) ||
+           MessageBoxA(hOwner, "File already exist. Overwrite?", AppName,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
-    SaveOutcome outcome = WriteReportFile(szPath);
+void SaySaveOutcome(HWND hOwner, SaveOutcome outcome)
+{
     if (outcome == SAVE_WRITTEN)
         MessageBoxA(hOwner, "Information saved!", AppName, MB_ICONINFORMATION);
     else if (outcome == SAVE_WRITE_FAILED)
         MessageBoxA(hOwner, "Failed to write the report file!", AppName, MB_ICONERROR);
     else
         MessageBoxA(hOwner, "Failed to open file for write access!", AppName, MB_ICONERROR);
-    return outcome == SAVE_WRITTEN;
 }

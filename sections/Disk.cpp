@@ -6,6 +6,7 @@
 #include "Vextal_BackgroundCall.h"
 #include "Vextal_ByteSize.h"
 #include "Vextal_Format.h"
+#include "Vextal_Lock.h"
 
 #define VOLUME_TEXT_SIZE 1024
 #define SIZE_TEXT_SIZE 64
@@ -275,13 +276,19 @@ static BackgroundCall* SystemDrivesStillOut[26];
 // The calls StartDriveCalls started, until the next WriteDriveInfo takes them.
 static DriveCallsStarted SystemDrivesStarted;
 
+// Both tables are the process's: one run of the section at a time uses them, so that a drive
+// whose call is still out is never asked a second time by a run beside it.
+static Lock SystemDrivesLock;
+
 void StartDriveCalls()
 {
+    LockScope scope(SystemDrivesLock);
     StartDriveCallsWith(SystemDiskCalls, SystemDrivesStillOut, &SystemDrivesStarted);
 }
 
 BOOL WriteDriveInfo(BYTE toFile, HWND hList)
 {
+    LockScope scope(SystemDrivesLock);
     return WriteDriveInfoWith(toFile, hList, SystemDiskCalls, SystemDrivesStillOut,
                               &SystemDrivesStarted);
 }

@@ -1,5 +1,5 @@
-// The line sink: every section's lines go to the report file or to the report pane. The
-// report driver opens and closes the file around the sections it runs.
+// The line sink: every section's lines go into the gather their thread runs, or to the report
+// file or the report pane. The report driver opens and closes the file around what it writes.
 #include "InfoLine.h"
 #include "Vextal_ListBox.h"
 #include "Vextal_SafeFile.h"
@@ -53,67 +53,98 @@ static void WriteReportBytes(const char* pBytes, int iLen)
     }
 }
 
-// The capture of the one thread whose lines are kept in memory, or null.
-static LineCapture* volatile ActiveCapture;
+// The thread slot that holds the gather the thread runs, or null. Taken at the first gather
+// and kept for the life of the process; threads that start their first gathers together
+// keep the slot one of them got.
+static DWORD volatile GatherSlot = TLS_OUT_OF_INDEXES;
 
-// Adds the line and its terminator to the capture; a line that finds no room loses the
-// capture (its owner then runs the section again in its turn).
-static void CaptureLine(LineCapture* pCapture, const char* pszText)
+static DWORD GetGatherSlot()
 {
-    if (pCapture->bLost)
+    DWORD dwSlot = GatherSlot;
+    if (dwSlot != TLS_OUT_OF_INDEXES)
+        return dwSlot;
+    dwSlot = TlsAlloc();
+    if (dwSlot == TLS_OUT_OF_INDEXES)
+        return dwSlot;
+    DWORD dwFirst = (DWORD)InterlockedCompareExchange((LONG volatile*)&GatherSlot, (LONG)dwSlot,
+                                                      (LONG)TLS_OUT_OF_INDEXES);
+    if (dwFirst == TLS_OUT_OF_INDEXES)
+        return dwSlot;
+    TlsFree(dwSlot);
+    return dwFirst;
+}
+
+// Adds the line and its terminator; a line that finds no room loses the lines' wholeness.
+static void AddGatheredLine(GatheredLines* pLines, const char* pszText)
+{
+    if (pLines->bLost)
         return;
     int iLen = (int)strlen(pszText) + 1;
-    if (iLen > pCapture->iSize - pCapture->iUsed) {
-        int iSize = pCapture->iSize * 2 + iLen;
-        char* pText = (char*)(pCapture->pText == NULL
-                                  ? HeapAlloc(GetProcessHeap(), 0, (SIZE_T)iSize)
-                                  : HeapReAlloc(GetProcessHeap(), 0, pCapture->pText,
-                                                (SIZE_T)iSize));
-        if (pText == NULL) {
-            pCapture->bLost = true;
+    if (iLen > pLines->iSize - pLines->iUsed) {
+        if (pLines->iSize > 0x3FFFFFFF - iLen) {
+            pLines->bLost = true;
             return;
         }
-        pCapture->pText = pText;
-        pCapture->iSize = iSize;
+        int iSize = pLines->iSize * 2 + iLen + 1024;
+        char* pText = (char*)(pLines->pText == NULL
+                                  ? HeapAlloc(GetProcessHeap(), 0, (SIZE_T)iSize)
+                                  : HeapReAlloc(GetProcessHeap(), 0, pLines->pText,
+                                                (SIZE_T)iSize));
+        if (pText == NULL) {
+            pLines->bLost = true;
+            return;
+        }
+        pLines->pText = pText;
+        pLines->iSize = iSize;
     }
-    memcpy(pCapture->pText + pCapture->iUsed, pszText, (size_t)iLen);
-    pCapture->iUsed += iLen;
+    memcpy(pLines->pText + pLines->iUsed, pszText, (size_t)iLen);
+    pLines->iUsed += iLen;
 }
 
-void BeginLineCapture(LineCapture* pCapture)
+BOOL GatherLines(GatheredLines* pLines, GatherRoutine pfnGather, void* pContext)
 {
-    pCapture->dwThreadId = GetCurrentThreadId();
-    ActiveCapture = pCapture;
-}
-
-void EndLineCapture(LineCapture* pCapture)
-{
-    if (ActiveCapture == pCapture)
-        ActiveCapture = NULL;
-}
-
-BOOL WriteCapturedLines(const LineCapture* pCapture, HWND hList, BYTE toFile)
-{
-    if (pCapture->bLost)
+    DWORD dwSlot = GetGatherSlot();
+    if (dwSlot == TLS_OUT_OF_INDEXES)
         return FALSE;
-    for (int i = 0; i < pCapture->iUsed; i += (int)strlen(pCapture->pText + i) + 1)
-        WriteInfoLine(hList, pCapture->pText + i, toFile);
+    // A gather inside a gather keeps its own lines; the outer one's come back after it.
+    void* pOuter = TlsGetValue(dwSlot);
+    if (!TlsSetValue(dwSlot, pLines))
+        return FALSE;
+    pfnGather(pContext);
+    TlsSetValue(dwSlot, pOuter);
+    return pLines->bLost ? FALSE : TRUE;
+}
+
+BOOL WriteGatheredLines(const GatheredLines* pLines, HWND hList, BYTE toFile)
+{
+    if (pLines->bLost)
+        return FALSE;
+    for (int i = 0; i < pLines->iUsed; i += (int)strlen(pLines->pText + i) + 1)
+        WriteInfoLine(hList, pLines->pText + i, toFile);
     return TRUE;
 }
 
-void FreeLineCapture(LineCapture* pCapture)
+void FreeGatheredLines(GatheredLines* pLines)
 {
-    if (pCapture->pText != NULL)
-        HeapFree(GetProcessHeap(), 0, pCapture->pText);
-    pCapture->pText = NULL;
-    pCapture->iUsed = pCapture->iSize = 0;
+    if (pLines->pText != NULL)
+        HeapFree(GetProcessHeap(), 0, pLines->pText);
+    pLines->pText = NULL;
+    pLines->iUsed = pLines->iSize = 0;
+    pLines->bLost = false;
 }
 
 void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile)
 {
-    LineCapture* pCapture = ActiveCapture;
-    if (pCapture != NULL && pCapture->dwThreadId == GetCurrentThreadId()) {
-        CaptureLine(pCapture, pszText);
+    DWORD dwSlot = GatherSlot;
+    GatheredLines* pGather = NULL;
+    if (dwSlot != TLS_OUT_OF_INDEXES) {
+        // TlsGetValue clears the thread's last error, which a section may still want to read.
+        DWORD dwError = GetLastError();
+        pGather = (GatheredLines*)TlsGetValue(dwSlot);
+        SetLastError(dwError);
+    }
+    if (pGather != NULL) {
+        AddGatheredLine(pGather, pszText);
         return;
     }
     if (toFile) {

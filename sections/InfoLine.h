@@ -1,6 +1,6 @@
 // What every report section writes through, and the sizes of the lines it makes. The sink
-// sends each line to the report file or to the report pane; a section knows neither. The
-// report driver opens and closes the file around the sections it runs.
+// sends each line into the gather its thread runs, or to the report file or the report pane;
+// a section knows none of them. The report driver opens and closes the file.
 #pragma once
 
 #include <windows.h>
@@ -9,32 +9,41 @@
 // to the end of the report list box hList.
 typedef BOOL (*SectionRoutine)(BYTE toFile, HWND hList);
 
-// Writes one line: with toFile set, the text and CR LF to the open report file; otherwise
-// a new last item of hList under the item cap.
+// Writes one line. This is the one place that decides where a line goes: on a thread that
+// runs a gather (GatherLines), into the gather's lines; otherwise, with toFile set, the text
+// and CR LF to the open report file, and with it clear, a new last item of hList under the
+// item cap.
 void WriteInfoLine(HWND hList, const char* pszText, BYTE toFile);
+
+// The lines a gather hands back, in the order they were written, each ended by its
+// terminator. Zero-filled before the first gather; a gather into lines that hold some adds
+// to them.
+struct GatheredLines {
+    char* pText;
+    int iUsed;
+    int iSize;
+    bool bLost;  // memory ran out for a line: they are not whole
+};
+
+typedef void (*GatherRoutine)(void* pContext);
+
+// Runs pfnGather(pContext) on the calling thread, every line written on this thread meanwhile
+// going into *pLines; other threads' lines go where they would have gone. Each thread keeps
+// its own gather, so gathers on several threads at once do not meet. FALSE when the lines are
+// not whole: memory ran out for one, or (without running pfnGather) the system had no room
+// for the gather's thread slot. The caller then writes the lines another way.
+BOOL GatherLines(GatheredLines* pLines, GatherRoutine pfnGather, void* pContext);
+
+// Writes the lines in order as WriteInfoLine(hList, line, toFile) would. FALSE, writing
+// nothing, when they are not whole.
+BOOL WriteGatheredLines(const GatheredLines* pLines, HWND hList, BYTE toFile);
+void FreeGatheredLines(GatheredLines* pLines);
 
 // The report file the lines with toFile go to: written through Vextal_SafeFile, so that only a
 // whole report takes the place of the file at pszPath (the new file beside it is named
 // pszTempPrefix, four hex digits and ".tmp"). Lines written while no file is open are dropped.
 // CloseInfoFile writes what is still buffered and is false when any write or the close
 // failed; the file that was there is then left as it was.
-// A section run ahead of its turn on another thread: between BeginLineCapture and
-// EndLineCapture, every line that thread writes is kept in the capture (zero-filled at first)
-// instead of going to the file or the pane; WriteCapturedLines writes them later, in order,
-// as WriteInfoLine would have. One capture at a time. WriteCapturedLines is FALSE, and writes
-// nothing, when memory ran out for a line: the section must then run again.
-struct LineCapture {
-    DWORD dwThreadId;
-    char* pText;  // the lines, each ended by its terminator
-    int iUsed;
-    int iSize;
-    bool bLost;
-};
-void BeginLineCapture(LineCapture* pCapture);
-void EndLineCapture(LineCapture* pCapture);
-BOOL WriteCapturedLines(const LineCapture* pCapture, HWND hList, BYTE toFile);
-void FreeLineCapture(LineCapture* pCapture);
-
 BOOL OpenInfoFile(const char* pszPath, const char* pszTempPrefix);
 BOOL CloseInfoFile();
 

@@ -15,7 +15,7 @@ BOOL WriteCommandInfo(BYTE toFile, HWND hList);
 BOOL WriteDriveInfo(BYTE toFile, HWND hList);
 // Starts every drive's calls now; the next WriteDriveInfo writes their answers. Report mode
 // calls it as it begins, so that the drives answer while the categories before Disk are
-// gathered.
+// gathered. Runs of the disk section, and this, take turns: they share the drives' calls.
 void StartDriveCalls();
 BOOL WriteDisplayInfo(BYTE toFile, HWND hList);
 BOOL WriteMouseInfo(BYTE toFile, HWND hList);

@@ -1,6 +1,7 @@
 // Vextal_BackgroundCall: calls made in line on one thread, or on threads of their own, waited
 // for together.
 #include "Vextal_BackgroundCall.h"
+#include "Vextal_Lock.h"
 
 // Where a call is: in line, taken (by the line's thread or a thread of its own), answered.
 enum CallState { CALL_IN_LINE, CALL_TAKEN, CALL_ANSWERED };
@@ -42,44 +43,36 @@ static void RunRoutine(BackgroundCall* pCall)
 }
 
 // The line: calls in the order they were started, each holding a reference, and whether its
-// thread is running. Held only to add or remove a call, never while one runs.
-static LONG volatile LineLock;
-static BackgroundCall* LineHead;
-static BackgroundCall* LineTail;
-static bool bLineThreadRunning;
-static DWORD dwLineMovedTick;  // when the line's thread was started or last took a call
+// thread is running. Its lock is held only to add or remove a call, never while one runs.
+struct CallLine {
+    Lock lock;
+    BackgroundCall* pHead;
+    BackgroundCall* pTail;
+    bool bThreadRunning;
+    DWORD dwMovedTick;  // when the line's thread was started or last took a call
+};
+static CallLine Line;
 
 // How long a line that has not moved is waited for before its calls are given threads of
 // their own: far longer than a call that answers at once takes, or than a new thread may
 // wait under Wine while another one loads a library, far shorter than a call's time.
 #define LINE_PATIENCE_MS 100
 
-static void LockLine()
-{
-    while (InterlockedExchange(&LineLock, 1) != 0)
-        Sleep(0);
-}
-
-static void UnlockLine()
-{
-    InterlockedExchange(&LineLock, 0);
-}
-
 static DWORD WINAPI LineThread(LPVOID)
 {
     for (;;) {
-        LockLine();
-        BackgroundCall* pCall = LineHead;
+        Line.lock.Enter();
+        BackgroundCall* pCall = Line.pHead;
         if (pCall == NULL) {
-            bLineThreadRunning = false;
-            UnlockLine();
+            Line.bThreadRunning = false;
+            Line.lock.Leave();
             return 0;
         }
-        LineHead = pCall->pNext;
-        if (LineHead == NULL)
-            LineTail = NULL;
-        dwLineMovedTick = GetTickCount();
-        UnlockLine();
+        Line.pHead = pCall->pNext;
+        if (Line.pHead == NULL)
+            Line.pTail = NULL;
+        Line.dwMovedTick = GetTickCount();
+        Line.lock.Leave();
         // A call its caller has already taken out of the line runs on its own thread.
         if (TakeFromLine(pCall))
             RunRoutine(pCall);
@@ -125,17 +118,17 @@ void StartBackgroundCall(BackgroundCall* pCall)
     }
     pCall->lState = CALL_IN_LINE;
     InterlockedIncrement(&pCall->lRefs);
-    LockLine();
-    if (LineTail != NULL)
-        LineTail->pNext = pCall;
+    Line.lock.Enter();
+    if (Line.pTail != NULL)
+        Line.pTail->pNext = pCall;
     else
-        LineHead = pCall;
-    LineTail = pCall;
-    bool bStartThread = !bLineThreadRunning;
-    bLineThreadRunning = true;
+        Line.pHead = pCall;
+    Line.pTail = pCall;
+    bool bStartThread = !Line.bThreadRunning;
+    Line.bThreadRunning = true;
     if (bStartThread)
-        dwLineMovedTick = pCall->dwStartTick;
-    UnlockLine();
+        Line.dwMovedTick = pCall->dwStartTick;
+    Line.lock.Leave();
     if (!bStartThread)
         return;
     DWORD dwThreadId;  // Windows 9x wants somewhere to put it
@@ -146,9 +139,9 @@ void StartBackgroundCall(BackgroundCall* pCall)
     }
     // No thread for the line: the calls wait in it until their caller takes them out, and
     // the next start tries again.
-    LockLine();
-    bLineThreadRunning = false;
-    UnlockLine();
+    Line.lock.Enter();
+    Line.bThreadRunning = false;
+    Line.lock.Leave();
 }
 
 // Gives a call still in line a thread of its own, or runs it here when none can be had.
@@ -172,22 +165,14 @@ BOOL BackgroundCallAnswered(BackgroundCall* pCall)
     return InterlockedCompareExchange(&pCall->lState, 0, 0) == CALL_ANSWERED;
 }
 
-// The thread inside WaitForBackgroundCalls, or 0.
-static DWORD volatile dwWaitingThread;
-
-BOOL InBackgroundWait()
-{
-    return dwWaitingThread != 0 && dwWaitingThread == GetCurrentThreadId();
-}
-
 // How long the line may still be waited for before the calls in it are taken out: 0 when it
 // has not moved for its patience, or has no thread.
 static DWORD LinePatienceLeft(DWORD dwNow)
 {
-    LockLine();
-    DWORD dwPassed = dwNow - dwLineMovedTick;
-    bool bMoving = bLineThreadRunning && dwPassed < LINE_PATIENCE_MS;
-    UnlockLine();
+    Line.lock.Enter();
+    DWORD dwPassed = dwNow - Line.dwMovedTick;
+    bool bMoving = Line.bThreadRunning && dwPassed < LINE_PATIENCE_MS;
+    Line.lock.Leave();
     return bMoving ? LINE_PATIENCE_MS - dwPassed : 0;
 }
 
@@ -204,19 +189,18 @@ static void TakeAllOutOfLine(BackgroundCall* const* ppCalls, int iCount)
     }
 }
 
-static void WaitForCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
+void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
 {
     for (;;) {
-        // The calls still out within their time, as many as one wait takes (one slot is the
-        // message queue's); any that answers, the nearest end of a call's time, or the end of
-        // the line's patience while a call is in it wakes the wait, and the rest are gathered
-        // again.
-        HANDLE hEvents[MAXIMUM_WAIT_OBJECTS - 1];
+        // The calls still out within their time, as many as one wait takes; any that answers,
+        // the nearest end of a call's time, or the end of the line's patience while a call is
+        // in it wakes the wait, and the rest are gathered again.
+        HANDLE hEvents[MAXIMUM_WAIT_OBJECTS];
         DWORD dwEvents = 0;
         DWORD dwWaitMs = 0;
         DWORD dwNow = GetTickCount();
         DWORD dwPatienceMs = INFINITE;
-        for (int i = 0; i < iCount && dwEvents < MAXIMUM_WAIT_OBJECTS - 1; i++) {
+        for (int i = 0; i < iCount && dwEvents < MAXIMUM_WAIT_OBJECTS; i++) {
             BackgroundCall* pCall = ppCalls[i];
             if (pCall == NULL || pCall->hAnswered == NULL || BackgroundCallAnswered(pCall))
                 continue;
@@ -239,30 +223,12 @@ static void WaitForCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTim
             break;
         if (dwPatienceMs < dwWaitMs)
             dwWaitMs = dwPatienceMs;
-        DWORD dwWoken = MsgWaitForMultipleObjects(dwEvents, hEvents, FALSE, dwWaitMs,
-                                                  QS_SENDMESSAGE | QS_PAINT);
-        if (dwWoken == WAIT_FAILED)
+        if (WaitForMultipleObjects(dwEvents, hEvents, FALSE, dwWaitMs) == WAIT_FAILED)
             break;
-        if (dwWoken == WAIT_OBJECT_0 + dwEvents) {
-            // Looking at the queue delivers the messages sent to this thread; of the posted
-            // ones only paint is taken, so no click or key is handled before its turn.
-            MSG msg;
-            if (PeekMessageA(&msg, NULL, WM_PAINT, WM_PAINT, PM_REMOVE))
-                DispatchMessageA(&msg);
-        }
     }
     // Calls whose time is over but that are still in line get threads too: each answers in the
     // end, and a caller that keeps one can ask it again then.
     TakeAllOutOfLine(ppCalls, iCount);
-}
-
-void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs)
-{
-    // A message handled during the wait may itself wait: the outer wait is still on after it.
-    DWORD dwOuter = dwWaitingThread;
-    dwWaitingThread = GetCurrentThreadId();
-    WaitForCalls(ppCalls, iCount, dwTimeoutMs);
-    dwWaitingThread = dwOuter;
 }
 
 void ReleaseBackgroundCall(BackgroundCall* pCall)

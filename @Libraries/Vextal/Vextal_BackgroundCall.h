@@ -39,15 +39,9 @@ void StartBackgroundCall(BackgroundCall* pCall);
 // started together share one deadline, however many do not answer, and a call started early
 // has used part of its time before the wait began. A call of the list still in line first gets
 // a thread of its own (or, with none to be had, runs here), even one whose time is over, so
-// that it answers in the end. Meanwhile this thread still answers messages that other threads
-// and programs send to its windows and repaints them, but takes no input: nothing the user
-// does runs in the middle of the caller's work. Null entries are skipped.
+// that it answers in the end. The wait handles no messages: a window's thread does not wait
+// here, it hands the work that waits to a thread of its own. Null entries are skipped.
 void WaitForBackgroundCalls(BackgroundCall* const* ppCalls, int iCount, DWORD dwTimeoutMs);
-
-// TRUE while the calling thread is inside WaitForBackgroundCalls: a message sent to one of
-// its windows is then being handled in the middle of the waiting caller's work. (One thread
-// at a time waits in a program with one window thread.)
-BOOL InBackgroundWait();
 
 // TRUE once the routine has returned; the record then holds its whole answer.
 BOOL BackgroundCallAnswered(BackgroundCall* pCall);

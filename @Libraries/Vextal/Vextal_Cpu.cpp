@@ -13,6 +13,7 @@
 // thread, moves the instruction pointer to the point after it, notes the exception code and
 // lets the thread continue.
 #include "Vextal_Cpu.h"
+#include "Vextal_Lock.h"
 
 #include <windows.h>
 #include <x86intrin.h>
@@ -24,9 +25,11 @@ struct GuardRegion {
     volatile DWORD dwException;
 };
 
-// One guarded instruction at a time: the program runs its sections on one thread, and the
-// thread id keeps a fault on another thread from being taken for ours.
+// One guarded instruction at a time, whichever thread runs it (GuardLock, held from
+// BeginGuard to EndGuard); the thread id keeps a fault on another thread from being taken for
+// ours.
 static GuardRegion Guard;
+static Lock GuardLock;
 
 // The resume point, with the fault noted, when the fault is the guarded instruction's; null
 // otherwise.
@@ -139,6 +142,7 @@ static bool HasCpuidFlag()
 
 static bool BeginGuard(GuardScope* pScope)
 {
+    GuardLock.Enter();
     Guard.pStart = NULL;
     Guard.pResume = NULL;
     Guard.dwException = 0;
@@ -146,6 +150,7 @@ static bool BeginGuard(GuardScope* pScope)
     if (InstallGuard(pScope))
         return true;
     Guard.dwThreadId = 0;
+    GuardLock.Leave();
     return false;
 }
 
@@ -155,6 +160,7 @@ static void EndGuard(GuardScope* pScope)
     Guard.dwThreadId = 0;
     Guard.pStart = NULL;
     Guard.pResume = NULL;
+    GuardLock.Leave();
 }
 
 // Stores the guarded range, labels 1 (the instruction) and 2 (right after it), in Guard.

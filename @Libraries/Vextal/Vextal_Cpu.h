@@ -23,7 +23,8 @@ bool GuardedCpuid(uint32_t dwLeaf, CpuidRegisters* pRegs);
 // instruction. Exists so that the guard's recovery path can be proved on any processor.
 bool GuardedInvalidInstruction();
 
-// The exception code that the last guarded instruction of this thread raised, 0 for none.
+// The exception code that the last guarded instruction raised, 0 for none. Guarded
+// instructions take turns across threads, so this is the last one of any thread.
 uint32_t LastGuardedException();
 
 // The processor's 64-bit time-stamp count (RDTSC). Nothing guards it: every x86 processor

@@ -11,6 +11,18 @@
 
 static const std::string Separator(69, '-');
 
+// The figures that change from moment to moment (drive sizes, used and free memory) masked.
+static std::vector<std::string> MaskLiveFigures(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        if (line.find("\t\t Bytes ") == 0)
+            line = line.substr(0, line.find(' ', 9)) + " (live)";
+        else if (line.find("\t Used Memory: ") == 0 || line.find("\t Free Memory: ") == 0)
+            line = line.substr(0, line.find(':') + 1) + " (live)";
+    }
+    return lines;
+}
+
 TEST(Report, CategoryListInReportOrder)
 {
     TestListBox box(LBS_SORT | LBS_NOTIFY);
@@ -143,56 +155,84 @@ TEST(Report, LinesAcrossTheWriteBufferReachTheFileWhole)
     EXPECT_EQ(expected.size(), iFirstDifference) << "the file differs from this byte on";
 }
 
-// A section run ahead on another thread keeps its lines until its turn; lines of other
-// threads go on to the file meanwhile, and the kept ones reach it whole and in order.
+// A gather keeps the lines written on its own thread, and only those: lines of another thread
+// go on to the file meanwhile, and the kept ones reach it whole and in order when written.
+// A gather inside a gather keeps its own lines apart from the outer one's.
 namespace {
-struct CaptureThread {
-    LineCapture* pCapture;
-    const std::vector<std::string>* pLines;
-    HANDLE hCapturing, hMainWrote;
+struct GatherThread {
+    GatheredLines* pLines;
+    const std::vector<std::string>* pLines2;
+    HANDLE hGathering, hMainWrote;
+    BOOL bWhole;
 };
 
-DWORD WINAPI CaptureLines(LPVOID pv)
+void WriteKeptLines(void* pv)
 {
-    CaptureThread* p = (CaptureThread*)pv;
-    BeginLineCapture(p->pCapture);
-    SetEvent(p->hCapturing);
+    GatherThread* p = (GatherThread*)pv;
+    SetEvent(p->hGathering);
     WaitForSingleObject(p->hMainWrote, INFINITE);
-    for (const std::string& line : *p->pLines)
+    for (const std::string& line : *p->pLines2)
         WriteInfoLine(NULL, line.c_str(), TRUE);
-    EndLineCapture(p->pCapture);
+}
+
+DWORD WINAPI GatherOnThread(LPVOID pv)
+{
+    GatherThread* p = (GatherThread*)pv;
+    p->bWhole = GatherLines(p->pLines, WriteKeptLines, p);
     return 0;
+}
+
+void WriteInner(void*)
+{
+    WriteInfoLine(NULL, "inner", TRUE);
+}
+
+void WriteOuterAndInner(void* pv)
+{
+    WriteInfoLine(NULL, "outer 1", TRUE);
+    GatheredLines* pInner = (GatheredLines*)pv;
+    EXPECT_TRUE(GatherLines(pInner, WriteInner, NULL));
+    WriteInfoLine(NULL, "outer 2", TRUE);
+}
+
+std::vector<std::string> LinesOf(const GatheredLines& lines)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < lines.iUsed; i += (int)strlen(lines.pText + i) + 1)
+        out.push_back(lines.pText + i);
+    return out;
 }
 }  // namespace
 
-TEST(Report, LinesOfASectionRunAheadAreWrittenInItsTurn)
+TEST(Report, LinesOfAGatherAreWrittenWhenItsCallerWritesThem)
 {
     const std::vector<std::string> kept = {"- Kept :", "\t 100% %s %d", "", std::string(20000, 'K'),
                                            "\t last"};
-    std::string path = MakeTempDir("report-capture") + "\\capture.txt";
+    std::string path = MakeTempDir("report-gather") + "\\gather.txt";
     ASSERT_TRUE(OpenReportFile(path.c_str()));
-    LineCapture capture = {};
-    CaptureThread thread = {&capture, &kept, CreateEventA(NULL, TRUE, FALSE, NULL),
-                            CreateEventA(NULL, TRUE, FALSE, NULL)};
-    HANDLE hThread = CreateThread(NULL, 0, CaptureLines, &thread, 0, NULL);
+    GatheredLines lines = {};
+    GatherThread thread = {&lines, &kept, CreateEventA(NULL, TRUE, FALSE, NULL),
+                           CreateEventA(NULL, TRUE, FALSE, NULL), FALSE};
+    HANDLE hThread = CreateThread(NULL, 0, GatherOnThread, &thread, 0, NULL);
     ASSERT_NE(nullptr, hThread);
-    WaitForSingleObject(thread.hCapturing, INFINITE);
-    WriteInfoLine(NULL, "written while the other thread captures", TRUE);
+    WaitForSingleObject(thread.hGathering, INFINITE);
+    WriteInfoLine(NULL, "written while the other thread gathers", TRUE);
     SetEvent(thread.hMainWrote);
     WaitForSingleObject(hThread, INFINITE);
+    EXPECT_TRUE(thread.bWhole);
     WriteInfoLine(NULL, "before the kept lines", TRUE);
-    EXPECT_TRUE(WriteCapturedLines(&capture, NULL, TRUE));
+    EXPECT_TRUE(WriteGatheredLines(&lines, NULL, TRUE));
     WriteInfoLine(NULL, "after them", TRUE);
 
-    // Memory that ran out for a line loses the whole capture: nothing of it is written.
-    LineCapture lost = capture;
+    // Memory that ran out for a line loses the whole gather: nothing of it is written.
+    GatheredLines lost = lines;
     lost.bLost = true;
-    EXPECT_FALSE(WriteCapturedLines(&lost, NULL, TRUE));
+    EXPECT_FALSE(WriteGatheredLines(&lost, NULL, TRUE));
     ASSERT_TRUE(CloseReportFile());
-    FreeLineCapture(&capture);
-    EXPECT_EQ(nullptr, capture.pText);
+    FreeGatheredLines(&lines);
+    EXPECT_EQ(nullptr, lines.pText);
 
-    std::string expected = "written while the other thread captures\r\nbefore the kept lines\r\n";
+    std::string expected = "written while the other thread gathers\r\nbefore the kept lines\r\n";
     for (const std::string& line : kept)
         expected += line + "\r\n";
     expected += "after them\r\n";
@@ -200,8 +240,42 @@ TEST(Report, LinesOfASectionRunAheadAreWrittenInItsTurn)
     ASSERT_TRUE(ReadFileBytes(path, &content));
     EXPECT_EQ(expected, content);
     CloseHandle(hThread);
-    CloseHandle(thread.hCapturing);
+    CloseHandle(thread.hGathering);
     CloseHandle(thread.hMainWrote);
+
+    GatheredLines outer = {}, inner = {};
+    EXPECT_TRUE(GatherLines(&outer, WriteOuterAndInner, &inner));
+    EXPECT_EQ((std::vector<std::string>{"outer 1", "outer 2"}), LinesOf(outer));
+    EXPECT_EQ(std::vector<std::string>{"inner"}, LinesOf(inner));
+    FreeGatheredLines(&outer);
+    FreeGatheredLines(&inner);
+}
+
+// What a gather hands back is what the same request writes straight to the file or the pane:
+// a category, and the whole report byte for byte (the live figures aside).
+TEST(Report, GatheredLinesAreTheLinesTheFileAndThePaneGet)
+{
+    TestListBox box;
+    for (const char* pszName : {"BIOS", "Environment", "Miscellaneous", "no such", ""}) {
+        GatheredLines lines = {};
+        ASSERT_TRUE(GatherCategory(&lines, pszName)) << pszName;
+        ShowInformation(FALSE, box.hList, pszName);
+        EXPECT_EQ(ListBoxItems(box.hList), LinesOf(lines)) << pszName;
+        FreeGatheredLines(&lines);
+    }
+
+    std::string path = MakeTempDir("report-gathered-whole") + "\\whole.txt";
+    ASSERT_EQ(SAVE_WRITTEN, WriteReportFile(path.c_str()));
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(path, &content));
+    GatheredLines lines = {};
+    ASSERT_TRUE(GatherReport(&lines, NULL));
+    std::string gathered;
+    for (const std::string& line : LinesOf(lines))
+        gathered += line + "\r\n";
+    FreeGatheredLines(&lines);
+    EXPECT_EQ(MaskLiveFigures(SplitCrLfLines(content)), MaskLiveFigures(SplitCrLfLines(gathered)));
+    ExpectReportFrame(gathered);
 }
 
 // Report mode starts the drives and Socket as it begins; the file gets the same lines as when
@@ -212,24 +286,17 @@ TEST(Report, CategoriesStartedEarlyWriteTheSameLines)
     std::string dir = MakeTempDir("report-early");
     auto write = [&dir](const char* pszName, bool bEarly) {
         std::string path = dir + "\\" + pszName;
+        EarlyReport early = {};
         if (bEarly)
-            StartReportEarly();
+            StartReportEarly(&early);
         EXPECT_TRUE(OpenReportFile(path.c_str()));
-        ShowInformation(TRUE, NULL, "General");
-        ShowInformation(TRUE, NULL, "Socket");
-        ShowInformation(TRUE, NULL, "Disk");
+        for (int i : {0, 2, 4})
+            WriteCategoryBlock(i, bEarly ? &early : NULL);
         EXPECT_TRUE(CloseReportFile());
-        WaitForReportEarly();
+        WaitForReportEarly(&early);
         std::string content;
         EXPECT_TRUE(ReadFileBytes(path, &content));
-        std::vector<std::string> lines = SplitCrLfLines(content);
-        for (std::string& line : lines) {
-            if (line.find("\t\t Bytes ") == 0)
-                line = line.substr(0, line.find(' ', 9)) + " (live)";
-            else if (line.find("\t Used Memory: ") == 0 || line.find("\t Free Memory: ") == 0)
-                line = line.substr(0, line.find(':') + 1) + " (live)";
-        }
-        return lines;
+        return MaskLiveFigures(SplitCrLfLines(content));
     };
     std::vector<std::string> inTurn = write("in-turn.txt", false);
     std::vector<std::string> early = write("early.txt", true);

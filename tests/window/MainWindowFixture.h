@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// The six categories in the order of the category list.
+static const char* const Categories[] = {"General", "BIOS", "Socket",
+                                         "Environment", "Disk", "Miscellaneous"};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     HWND hMain = NULL;
@@ -42,11 +46,30 @@ protected:
         ASSERT_NE(nullptr, hMain) << "error " << GetLastError();
         hCategories = GetDlgItem(hMain, IDC_CATEGORYLIST);
         hPane = GetDlgItem(hMain, IDC_REPORTLIST);
-        PumpMessages(20);
+        ASSERT_TRUE(WaitForGathers()) << "General never came";
     }
 
-    // A left-button press and release on a category item, as the list box receives them.
+    // Runs the window's messages until nothing it gathers is still out: the pane shows the
+    // category last asked for, and a save or a copy has ended. True at once when a command
+    // started no gather.
+    bool WaitForGathers(DWORD dwTimeoutMs = 30000)
+    {
+        return WaitUntil(
+            []() {
+                return MainWindow.lPickTicket == 0 && MainWindow.iSaveStep == STEP_NONE &&
+                       MainWindow.iCopyStep == STEP_NONE;
+            },
+            dwTimeoutMs * EmulatorSlowdown());
+    }
+
+    // A left-button press and release on a category item, as the list box receives them,
+    // and the wait for what it gathers.
     void PressCategory(int iItem, UINT uMsg = WM_LBUTTONDOWN)
+    {
+        PressCategoryOnly(iItem, uMsg);
+        EXPECT_TRUE(WaitForGathers()) << Categories[iItem] << " never came";
+    }
+    void PressCategoryOnly(int iItem, UINT uMsg = WM_LBUTTONDOWN)
     {
         RECT rc;
         SendMessageA(hCategories, LB_GETITEMRECT, (WPARAM)iItem, (LPARAM)&rc);
@@ -72,6 +95,3 @@ private:
     char szOldDir[MAX_PATH * 2] = "";
 };
 
-// The six categories in the order of the category list.
-static const char* const Categories[] = {"General", "BIOS", "Socket",
-                                         "Environment", "Disk", "Miscellaneous"};

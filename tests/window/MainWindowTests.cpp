@@ -31,6 +31,7 @@ TEST_F(MainWindowTest, StartLeavesNoMouseCapture)
     EXPECT_EQ(nullptr, GetCapture());
     AddMarker();
     SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitForGathers());
     EXPECT_FALSE(HasMarker()) << "Refresh works as the first action";
 }
 
@@ -148,7 +149,8 @@ TEST_F(MainWindowTest, PressOnTheShownCategoryOrADoubleClickShowsNothing)
         SendMessageA(hCategories, LB_SETCURSEL, (WPARAM)c.iSelectedBefore, 0);
         CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), c.pszCurrent);
         AddMarker();
-        PressCategory(c.iItem, c.uMsg);
+        PressCategoryOnly(c.iItem, c.uMsg);
+        EXPECT_EQ(0, MainWindow.lPickTicket) << "a gather was started";
         EXPECT_TRUE(HasMarker()) << "the pane was refilled";
         EXPECT_STREQ(c.pszCurrent, MainWindow.CurrentCategory);
     }
@@ -179,6 +181,7 @@ TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
         SCOPED_TRACE(step.pszName);
         AddMarker();
         SendMessageA(hCategories, step.uMsg, step.wParam, 0);
+        EXPECT_TRUE(WaitForGathers());
         EXPECT_EQ(step.iExpected, Selected());
         EXPECT_STREQ(Categories[step.iExpected], MainWindow.CurrentCategory);
         EXPECT_FALSE(HasMarker()) << "the pane was not refilled";
@@ -188,6 +191,7 @@ TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
     // Keys that move nothing show nothing: Up on the first item, a letter no name begins with,
     // a key the list box does not use.
     SendMessageA(hCategories, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_TRUE(WaitForGathers());
     struct Still {
         const char* pszName;
         UINT uMsg;
@@ -199,6 +203,7 @@ TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
         SCOPED_TRACE(still.pszName);
         AddMarker();
         SendMessageA(hCategories, still.uMsg, still.wParam, 0);
+        EXPECT_EQ(0, MainWindow.lPickTicket) << "a gather was started";
         EXPECT_EQ(0, Selected());
         EXPECT_TRUE(HasMarker()) << "the pane was refilled";
         EXPECT_STREQ("General", MainWindow.CurrentCategory);
@@ -209,6 +214,7 @@ TEST_F(MainWindowTest, KeysThatMoveTheSelectionShowTheCategory)
     MainWindow.CurrentCategory[0] = '\0';
     AddMarker();
     SendMessageA(hCategories, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_TRUE(WaitForGathers());
     EXPECT_FALSE(HasMarker());
     EXPECT_TRUE(HasBlockHeaders("General", Pane()));
     EXPECT_STREQ("General", MainWindow.CurrentCategory);
@@ -221,6 +227,7 @@ TEST_F(MainWindowTest, RefreshGathersTheShownCategoryAgain)
     std::vector<std::string> pane;
     CategoryLines report = ReportModeLines(dir, "Disk", [&]() {
         SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitForGathers());
         pane = Pane();
     });
     EXPECT_TRUE(PaneMatchesReport(pane, report, true)) << "used bytes may move meanwhile";
@@ -229,6 +236,7 @@ TEST_F(MainWindowTest, RefreshGathersTheShownCategoryAgain)
     // With nothing remembered (as after a save), Refresh empties the pane.
     MainWindow.CurrentCategory[0] = '\0';
     SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitForGathers());
     EXPECT_TRUE(Pane().empty());
 }
 
@@ -247,6 +255,7 @@ TEST_F(MainWindowTest, EscapeAndEnterDoNotClose)
     PostMessageA(hCategories, WM_KEYUP, VK_RETURN, 0);
     PumpMessages(100);
     EXPECT_TRUE(IsWindow(hMain)) << "Enter";
+    EXPECT_TRUE(WaitForGathers());
     EXPECT_FALSE(HasMarker()) << "Enter refreshed";
 
     for (WPARAM id : {(WPARAM)IDOK, (WPARAM)IDCANCEL}) {

@@ -49,11 +49,15 @@ protected:
         return "unexpected message box: " + text;
     }
 
-    // Runs File > Save As... with the user's part played by body.
+    // Runs File > Save As... with the user's part played by body: the command asks here, the
+    // report is gathered away from the window, and the outcome comes back as a message, so
+    // the window's messages run until the user's part and the save are over.
     std::string RunSaveAs(std::function<std::string()> body)
     {
         UserThread user(body);
         SendMessageA(hMain, WM_COMMAND, IDM_SAVEAS, 0);
+        WaitUntil([&]() { return user.Done(); }, 120000 * EmulatorSlowdown());
+        EXPECT_TRUE(WaitForGathers()) << "the save never ended";
         return user.Finish();
     }
 
@@ -124,6 +128,7 @@ TEST_F(SaveAsTest, NameWithoutExtensionIsSavedAsTxtWithTheWholeReport)
     EXPECT_STREQ("", MainWindow.CurrentCategory);
     EXPECT_TRUE(HasMarker());
     SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
+    EXPECT_TRUE(WaitForGathers());
     EXPECT_TRUE(Pane().empty()) << "Refresh after a save empties the pane";
     EXPECT_EQ(4, Selected());
     PressCategory(4);
@@ -224,6 +229,7 @@ TEST_F(SaveAsTest, FailuresAreToldAndNeverCalledSaved)
         EXPECT_STREQ("General", MainWindow.CurrentCategory);
         AddMarker();
         SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
+        EXPECT_TRUE(WaitForGathers());
         EXPECT_FALSE(HasMarker());
         EXPECT_FALSE(Pane().empty()) << "Refresh emptied the pane";
     }

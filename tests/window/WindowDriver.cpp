@@ -302,6 +302,7 @@ UserThread::UserThread(std::function<std::string()> body)
                   EnumWindows(CloseOurDialogs, 0);
                   Sleep(100);
               }
+          done_ = true;
       })
 {
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -78,9 +79,14 @@ public:
     // Waits for the body to end and returns its result.
     std::string Finish();
 
+    // True once the body has returned: the thread that owns the windows pumps its messages
+    // until then, when what the body waits for comes back to the window as a message.
+    bool Done() const { return done_; }
+
 private:
     std::thread thread_;
     std::string result_;
+    std::atomic<bool> done_{false};
     bool joined_ = false;
 };
 

@@ -1,0 +1,39 @@
+// The main window's gathers: each request of the window (a category, the whole report for a
+// save or a copy) runs on a thread of its own, and its result comes back to the window as a
+// message. The window's thread only starts them and takes what they hand back.
+#pragma once
+
+#include "MainWindow.h"  // CATEGORY_TEXT_SIZE
+#include "Report.h"
+
+#include <windows.h>
+
+// The message that brings a gather back: lParam is its WindowGather.
+#define WM_GATHERED (WM_APP + 1)
+
+enum GatherKind {
+    GATHER_CATEGORY,  // szName's lines, as the pane shows them
+    GATHER_SAVE,      // the whole report into the file szPath: outcome
+    GATHER_COPY,      // the whole report's lines, for the clipboard
+};
+
+struct WindowGather {
+    GatherKind kind;
+    LONG lTicket;                     // which request of the window it answers
+    char szName[CATEGORY_TEXT_SIZE];  // GATHER_CATEGORY
+    char szPath[MAX_PATH];            // GATHER_SAVE
+    GatheredLines lines;              // GATHER_CATEGORY, GATHER_COPY
+    BOOL bWhole;                      // the lines are whole
+    SaveOutcome outcome;              // GATHER_SAVE
+    HWND hNotify;
+};
+
+// A zero-filled gather of the kind, or null when there is no memory.
+WindowGather* NewWindowGather(GatherKind kind);
+
+// Runs the gather on a thread of its own (where none can be had, here and now) and posts it to
+// hNotify as WM_GATHERED. Whoever ends up with the gather frees it: the window once it has
+// taken the message, or the gather's thread when the window is gone.
+void StartWindowGather(WindowGather* pGather, HWND hNotify);
+
+void FreeWindowGather(WindowGather* pGather);
