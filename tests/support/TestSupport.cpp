@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctype.h>
 #include <map>
+#include <stdlib.h>
 #include <string.h>
 
 std::string ExeDir()
@@ -585,4 +586,14 @@ bool RunsEmulated()
 DWORD EmulatorSlowdown()
 {
     return RunsEmulated() ? 5 : 1;
+}
+
+DWORD TimeScale()
+{
+    char szValue[16] = "";
+    DWORD dwScale = 1;
+    if (GetEnvironmentVariableA("CORVALE_TEST_TIME_SCALE", szValue, sizeof(szValue)) != 0 &&
+        atoi(szValue) > 1)
+        dwScale = (DWORD)atoi(szValue);
+    return dwScale > EmulatorSlowdown() ? dwScale : EmulatorSlowdown();
 }

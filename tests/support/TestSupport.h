@@ -66,6 +66,10 @@ bool RunsEmulated();
 // against 1.0 to 1.5 s). Bounds on the program's own time are stretched by it; bounds set by
 // the program (its 4-second wait for the drives) are not.
 DWORD EmulatorSlowdown();
+// The factor on a test's limits for the program's own time: CORVALE_TEST_TIME_SCALE (which
+// the suite sets for a slow route, and anyone may set for a loaded machine), never less than
+// EmulatorSlowdown().
+DWORD TimeScale();
 
 // A file of the hanging volume that tests/drives/start.sh made for drive cLetter in this
 // prefix: its log of calls (".hanging-log") or the file that makes it answer (".answer").

@@ -71,15 +71,19 @@ public:
     DWORD dwPid = 0;
     HWND hMain = NULL, hCategories = NULL, hPane = NULL;
 
-    RunningCorvale(const std::string& name, const std::string& tail = "")
+    RunningCorvale(const std::string& name, const std::string& tail = "",
+                   const char* pszEnv = nullptr)
     {
         dir = MakeTempDir("e2e-" + name);
-        hProcess = StartProcess("\"" + CorvalePath() + "\"" + tail, &dwPid, dir.c_str());
+        hProcess = StartProcess("\"" + CorvalePath() + "\"" + tail, &dwPid, dir.c_str(), pszEnv);
         if (hProcess == NULL)
             return;
         hMain = WaitForWindowOf(dwPid, "#32770", "Corvale", 20000);
         hCategories = GetDlgItem(hMain, IDC_CATEGORYLIST);
         hPane = GetDlgItem(hMain, IDC_REPORTLIST);
+        // The window comes up before General is in: a test begins once it is shown.
+        if (hMain != NULL)
+            WaitUntil([&]() { return !Pane().empty(); }, 20000 * TimeScale());
     }
     ~RunningCorvale()
     {
@@ -110,8 +114,8 @@ public:
         return !pane.empty() && pane.back() == "-- marker --";
     }
 
-    // A real click on a category; waits until the pane shows other lines. It is empty
-    // meanwhile: Disk leaves it so while it waits for the drives, answering all the while.
+    // A real click on a category; waits until the pane shows other lines. It shows the lines
+    // it had meanwhile: a category comes into the pane whole, once it has been gathered.
     bool ClickCategory(int iItem)
     {
         std::vector<std::string> before = Pane();
@@ -251,12 +255,14 @@ public:
 // Report mode's whole file, with the lines that could not be compared: those that changed
 // between a run before and a run after between(), and the live figures (free and used memory,
 // the drives' sizes), which move both ways between any two looks.
-CategoryLines ReportFileAround(const std::string& dir, const std::function<void()>& between)
+// pszEnv: the environment block report mode runs with, null for ours.
+CategoryLines ReportFileAround(const std::string& dir, const std::function<void()>& between,
+                               const char* pszEnv = nullptr)
 {
     std::string before, after;
-    RunReport(dir + "\\whole-before.txt", dir, &before);
+    RunReport(dir + "\\whole-before.txt", dir, &before, pszEnv);
     between();
-    RunReport(dir + "\\whole-after.txt", dir, &after);
+    RunReport(dir + "\\whole-after.txt", dir, &after, pszEnv);
     CategoryLines result;
     result.lines = SplitCrLfLines(before);
     std::vector<std::string> second = SplitCrLfLines(after);
@@ -731,6 +737,35 @@ TEST(WindowModeEndToEnd, CopyPutsTheCategoryOrTheWholeReportOnTheClipboard)
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
 
+// Copy Whole Report gathers the report in memory: with TEMP and TMP naming a folder that does
+// not exist, Ctrl+Shift+C still puts the whole report on the clipboard.
+TEST(WindowModeEndToEnd, CopyWholeReportNeedsNoTemporaryFolder)
+{
+    std::vector<std::string> env = CurrentEnvironment({"TEMP", "TMP"});
+    env.push_back("TEMP=Z:\\no\\such\\folder");
+    env.push_back("TMP=Z:\\no\\such\\folder");
+    std::string block = MakeEnvironmentBlock(env);
+    RunningCorvale corvale("no-temp", "", block.c_str());
+    ASSERT_NE(nullptr, corvale.hMain);
+    ClipboardReader clipboard;
+    ASSERT_TRUE(clipboard.PutSentinel());
+    std::string text;
+    LCID locale = 0;
+    CategoryLines whole = ReportFileAround(corvale.dir, [&]() {
+        ASSERT_TRUE(BringToFront(corvale.hMain));
+        SendMessageW(corvale.hMain, WM_NEXTDLGCTL, (WPARAM)corvale.hCategories, TRUE);
+        ASSERT_TRUE(WaitUntil([&]() { return corvale.Focused() == corvale.hCategories; }, 5000));
+        PressCtrlShiftC();
+        ASSERT_TRUE(clipboard.WaitForCopy(&text, &locale)) << "nothing copied";
+    }, block.c_str());
+    ExpectReportFrame(text);
+    EXPECT_TRUE(PaneMatchesReport(SplitCrLfLines(text), whole));
+    EXPECT_EQ(nullptr, corvale.WaitForMessageBox(1000)) << "a failure was said";
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
+}
+
 // Another program holding the clipboard open: the copy is tried for a while, then a message
 // box owned by the main window says so; the pane and the shown category stay as they were.
 // Held only for a moment, it is copied.
@@ -794,112 +829,125 @@ TEST(WindowModeEndToEnd, AHeldClipboardGivesAMessageAndChangesNothing)
     EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
 
-// A drive whose volume does not answer (the prefix with a hanging volume that
-// tests/drives/start.sh makes from tests/drives/hanging-one.list; CORVALE_HANGING_DRIVES names
-// its letter): choosing Disk shows the pane once the drives' wait is over, the window answers
-// other programs all the while, and Close ends the program although the volume's calls are
-// still stuck.
-TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
+// The tests below run in the prefix with a hanging volume that tests/drives/start.sh makes from
+// tests/drives/hanging-one.list (CORVALE_HANGING_DRIVES names its letter): every call on that
+// volume waits until the test lets it answer, as a server that has gone away does.
+namespace {
+
+bool HasDriveLines(const std::vector<std::string>& pane)
+{
+    return std::find_if(pane.begin(), pane.end(), [](const std::string& line) {
+               return line.rfind("-Drive: ", 0) == 0;
+           }) != pane.end();
+}
+
+// Clicks a category until the list has taken the click: on a busy display a first click has
+// now and then gone nowhere. The selection is asked as another program asks, so a window that
+// stopped answering is caught. The time of the click taken, or 0.
+DWORD ClickCategoryTaken(RunningCorvale& corvale, int iItem)
+{
+    for (int iTry = 1; iTry <= 3; iTry++) {
+        POINT pt = ListItemCenter(corvale.hCategories, iItem);
+        LeftClickAt(pt);
+        DWORD dwClick = GetTickCount();
+        DWORD_PTR selected = (DWORD_PTR)-1;
+        if (WaitUntil([&]() {
+                return SendMessageTimeoutW(corvale.hCategories, LB_GETCURSEL, 0, 0, SMTO_NORMAL,
+                                           2000 * TimeScale(), &selected) != 0 &&
+                       selected == (DWORD_PTR)iItem;
+            }, 3000 * TimeScale()))
+            return dwClick;
+        printf("note: click %d on category %d not taken\n", iTry, iItem);
+    }
+    return 0;
+}
+
+// Waits until Corvale's threads have asked the hanging volume since log line iFrom: from then
+// on Disk waits for it. The time it was seen, or 0.
+DWORD WaitForVolumeAsked(const std::string& logPath, size_t iFrom)
+{
+    DWORD dwSeen = 0;
+    WaitUntil([&]() {
+        if (CorvaleCalls(logPath, iFrom).empty())
+            return false;
+        dwSeen = GetTickCount();
+        return true;
+    }, 10000 * TimeScale());
+    return dwSeen;
+}
+
+}  // namespace
+
+// While Disk waits for a drive that does not answer, the window answers every message at once
+// (it gathers nothing itself), the cursor says it is busy, and Disk is shown once the drives'
+// wait is over: the hanging drive as one that cannot be read, the others in full.
+TEST(HangingDrives, TheWindowAnswersAtOnceWhileDiskWaits)
 {
     char szHanging[32] = "";
     if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
         GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
     const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    const DWORD dwQuickMs = 100 * TimeScale();
     RunningCorvale corvale("hanging");
     ASSERT_NE(nullptr, corvale.hMain);
+    ASSERT_TRUE(WaitUntil([&]() { return !corvale.Pane().empty(); })) << "General never shown";
 
-    // Asks the pane for its count as another program does, giving up after five seconds: the
-    // time after which Windows shows a window that does not look at its messages as not
-    // responding. A machine busy with other work may take a second or two to answer; under the
-    // emulator the program's own work between two looks at its messages takes five times
-    // longer. (A window that did not look at them during the wait would answer none of them
-    // while the pane is empty, which the count of answers below catches.)
-    const UINT uHungMs = 5000 * EmulatorSlowdown();
-    auto paneCount = [&](DWORD_PTR* pCount) {
-        return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, uHungMs,
-                                   pCount) != 0;
+    // The cursor over the category list while nothing is under way. (A cursor handle is the
+    // process's own under Wine: the program's busy cursor is told from its idle one, and that
+    // it is the arrow with the hourglass is checked in process.)
+    auto cursorNow = []() -> HCURSOR {
+        CURSORINFO ci;
+        ZeroMemory(&ci, sizeof(ci));
+        ci.cbSize = sizeof(ci);
+        return GetCursorInfo(&ci) ? ci.hCursor : NULL;
     };
-    DWORD_PTR count = 0;
-    ASSERT_TRUE(paneCount(&count));
-    ASSERT_GT(count, 0u) << "General shown at start";
+    MoveMouseTo(ListItemCenter(corvale.hCategories, 3));
+    HCURSOR hIdle = NULL;
+    ASSERT_TRUE(WaitUntil([&]() {
+        hIdle = cursorNow();
+        return hIdle != NULL;
+    })) << "no cursor";
 
     const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
     const size_t iLogStart = LogLineCount(logPath);
-    // The click on Disk, until the list has taken it: on a busy display a first click has now
-    // and then gone nowhere, and what is tested here is the window while Disk waits. The
-    // selection is asked as another program does, so a window that stopped answering after
-    // the click is still caught below.
-    DWORD dwClick = 0;
-    for (int iTry = 1; iTry <= 3; iTry++) {
-        POINT pt = ListItemCenter(corvale.hCategories, 4);
-        dwClick = GetTickCount();
-        LeftClickAt(pt);
-        DWORD_PTR selected = (DWORD_PTR)-1;
-        if (WaitUntil([&]() {
-                return SendMessageTimeoutW(corvale.hCategories, LB_GETCURSEL, 0, 0, SMTO_NORMAL,
-                                           uHungMs, &selected) == 0 ||
-                       selected == 4;
-            }, 3000 * EmulatorSlowdown()))
-            break;
-        HWND hAt = WindowFromPoint(pt);
-        DWORD dwPidAt = 0;
-        GetWindowThreadProcessId(hAt, &dwPidAt);
-        char szClass[64] = "";
-        GetClassNameA(hAt, szClass, sizeof(szClass));
-        printf("note: click %d on Disk not taken (the window at %ld,%ld: class %s, %s)\n", iTry,
-               pt.x, pt.y, szClass, dwPidAt == corvale.dwPid ? "Corvale's" : "another program's");
-    }
-    // The pane is emptied when Disk begins; from then until its lines come the drives are
-    // waited for, and every message sent meanwhile must be answered.
-    int iAnsweredWhileWaiting = 0, iUnanswered = 0;
-    bool bWaiting = false;
-    DWORD dwAsked = 0;
-    // Far below the volume's minute: a pane that waited for the call itself never shows.
-    const DWORD dwGiveUpMs = 30000;
-    for (;;) {
-        bool bAnswered = paneCount(&count);
-        DWORD_PTR result = 0;
-        bAnswered = bAnswered &&
-                    SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, uHungMs, &result);
-        DWORD dwNow = GetTickCount();
-        if (dwAsked == 0 && !CorvaleCalls(logPath, iLogStart).empty())
-            dwAsked = dwNow;
-        // Before the wait begins the window may be busy starting it on a loaded machine;
-        // once it waits, every message must be answered.
-        if (!bAnswered && bWaiting)
-            iUnanswered++;
-        else if (bAnswered && count == 0)
-            bWaiting = true;
-        if (bWaiting && bAnswered && count > 0)
-            break;
-        if (bWaiting && bAnswered)
-            iAnsweredWhileWaiting++;
-        if (dwNow - dwClick > dwGiveUpMs)
-            break;
-        Sleep(100);
-    }
-    DWORD dwShown = GetTickCount() - dwClick;
-    DWORD dwShownAfterCall = dwAsked != 0 ? GetTickCount() - dwAsked : dwShown;
-    printf("Disk shown %lu ms after the click, %lu ms after the volume was first asked; %d "
-           "answers while waiting\n",
-           (unsigned long)dwShown, (unsigned long)dwShownAfterCall, iAnsweredWhileWaiting);
-    EXPECT_EQ(0, iUnanswered) << "the window did not answer within " << uHungMs
-                              << " ms while Disk waited";
-    EXPECT_GE(iAnsweredWhileWaiting, 3) << "the window answered nothing while Disk waited";
-    EXPECT_NE(0u, dwAsked) << "the hanging volume was never asked";
-    EXPECT_LT(dwShown, dwGiveUpMs) << "Disk not shown while the volume's call still waits";
-    // Once the drive's wait is over the pane comes: the wait counts from the call, and the
-    // pane's filling after it takes what a Refresh with the drive still out takes now (that
-    // one writes it at once), with room for a busy machine.
-    DWORD dwFillStart = GetTickCount();
-    DWORD_PTR refreshed = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                    dwGiveUpMs, &refreshed));
-    DWORD dwFill = GetTickCount() - dwFillStart;
-    printf("a Refresh with the drive still out: %lu ms\n", (unsigned long)dwFill);
-    EXPECT_LT(dwShownAfterCall, dwWaitMs + dwFill + 3000) << "Disk not shown once the wait was over";
+    ASSERT_NE(0u, ClickCategoryTaken(corvale, 4)) << "the click on Disk was never taken";
+    DWORD dwAsked = WaitForVolumeAsked(logPath, iLogStart);
+    ASSERT_NE(0u, dwAsked) << "the hanging volume was never asked";
 
-    std::vector<std::string> pane = corvale.Pane();
+    // Another program's empty message, sent again and again until Disk is in: each must come
+    // back within a moment. A machine busy with other work may hold the answer up now and then
+    // (the scheduler's doing, not the window's), so a slow one is asked again with a longer
+    // limit and counted; a window that gathered on its own thread would fail them all.
+    int iQuick = 0, iSlow = 0, iUnanswered = 0;
+    bool bBusyCursor = false;
+    std::vector<std::string> pane;
+    for (;;) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, dwQuickMs, &result))
+            iQuick++;
+        else if (SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 2000 * TimeScale(),
+                                     &result))
+            iSlow++;
+        else
+            iUnanswered++;
+        HCURSOR hNow = cursorNow();
+        bBusyCursor |= hNow != NULL && hNow != hIdle;
+        pane = corvale.Pane();
+        if (HasDriveLines(pane) || GetTickCount() - dwAsked > dwWaitMs + 20000 * TimeScale())
+            break;
+        Sleep(50);
+    }
+    DWORD dwShownAfterCall = GetTickCount() - dwAsked;
+    printf("Disk shown %lu ms after the volume was asked; %d answers within %lu ms, %d slower\n",
+           (unsigned long)dwShownAfterCall, iQuick, (unsigned long)dwQuickMs, iSlow);
+    EXPECT_EQ(0, iUnanswered) << "the window did not answer while Disk waited";
+    EXPECT_GE(iQuick, 10) << "too few answers within " << dwQuickMs << " ms";
+    EXPECT_LE(iSlow * 10, iQuick + iSlow) << "more than one answer in ten was slow";
+    EXPECT_TRUE(bBusyCursor) << "the cursor never said the window was busy";
+    ASSERT_TRUE(HasDriveLines(pane)) << "Disk never shown";
+    EXPECT_GE(dwShownAfterCall + 500, dwWaitMs) << "shown before the drives' wait was over";
+    EXPECT_LT(dwShownAfterCall, dwWaitMs + 3000 * TimeScale()) << "not shown once the wait was over";
+
     std::vector<std::string> hangingLines = {std::string("-Drive: ") + szHanging[0] + ":\\",
                                              "Volume Information Error", "",
                                              "Disk Free Space Error", ""};
@@ -908,30 +956,98 @@ TEST(HangingDrives, TheWindowAnswersWhileDiskWaitsAndCloseEndsIt)
         << "the hanging drive written as one that cannot be read";
     EXPECT_NE(pane.end(), std::find(pane.begin(), pane.end(), "\t\t Volume Name: Data Volume"))
         << "the drives that answer written in full";
+    EXPECT_TRUE(WaitUntil([&]() { return cursorNow() == hIdle; }, 2000 * TimeScale()))
+        << "the busy cursor stayed once Disk was shown";
 
-    LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
-    ProcessResult result = corvale.Finish(10000);
-    EXPECT_TRUE(result.bFinished) << "Close did not end the program";
-    EXPECT_EQ(0u, result.dwExitCode);
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish(10000 * TimeScale()).dwExitCode);
+}
 
-    // A close sent by another program while Disk waits is answered at once: the window goes,
-    // the drives' lines go nowhere, and the program ends when the wait is over.
-    RunningCorvale closing("hanging-close");
-    ASSERT_NE(nullptr, closing.hMain);
-    LeftClickAt(ListItemCenter(closing.hCategories, 4));
+// Every way to close ends the program at once while Disk waits for the hanging drive: the
+// Close button clicked, and a close that another program sends.
+TEST(HangingDrives, CloseWhileDiskWaitsEndsTheProgramAtOnce)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
+    struct Case {
+        const char* pszName;
+        std::function<DWORD(RunningCorvale&)> close;
+    } cases[] = {
+        // Each gives the time of the close: for the click, once the button was let go.
+        {"the Close button clicked",
+         [](RunningCorvale& c) {
+             LeftClickAt(CenterOf(GetDlgItem(c.hMain, IDC_CLOSE)));
+             return GetTickCount();
+         }},
+        {"WM_CLOSE sent by another program",
+         [](RunningCorvale& c) {
+             DWORD dwClose = GetTickCount();
+             DWORD_PTR result = 0;
+             SendMessageTimeoutA(c.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000 * TimeScale(), &result);
+             return dwClose;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RunningCorvale corvale("hanging-close");
+        ASSERT_NE(nullptr, corvale.hMain);
+        ASSERT_TRUE(WaitUntil([&]() { return !corvale.Pane().empty(); })) << "General never shown";
+        size_t iLogStart = LogLineCount(logPath);
+        ASSERT_NE(0u, ClickCategoryTaken(corvale, 4)) << "the click on Disk was never taken";
+        ASSERT_NE(0u, WaitForVolumeAsked(logPath, iLogStart)) << "the volume was never asked";
+        DWORD dwClose = c.close(corvale);
+        ProcessResult result = corvale.Finish(15000 * TimeScale());
+        DWORD dwGone = GetTickCount() - dwClose;
+        printf("%s: the program ended %lu ms after the close\n", c.pszName, (unsigned long)dwGone);
+        EXPECT_TRUE(result.bFinished) << "the program did not end";
+        EXPECT_EQ(0u, result.dwExitCode);
+        EXPECT_LT(dwGone, 1000 * TimeScale()) << "the program waited for Disk before it ended";
+    }
+}
+
+// A category chosen while Disk waits is shown as soon as its lines are in, and Disk, which
+// comes back later, never reaches the pane: the last choice wins.
+TEST(HangingDrives, AnotherCategoryChosenWhileDiskWaitsIsShownAndDiskNever)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
+    RunningCorvale corvale("hanging-bios");
+    ASSERT_NE(nullptr, corvale.hMain);
+    ASSERT_TRUE(WaitUntil([&]() { return !corvale.Pane().empty(); })) << "General never shown";
+    size_t iLogStart = LogLineCount(logPath);
+    ASSERT_NE(0u, ClickCategoryTaken(corvale, 4)) << "the click on Disk was never taken";
+    DWORD dwAsked = WaitForVolumeAsked(logPath, iLogStart);
+    ASSERT_NE(0u, dwAsked) << "the volume was never asked";
+
+    DWORD dwClick = ClickCategoryTaken(corvale, 1);
+    ASSERT_NE(0u, dwClick) << "the click on BIOS was never taken";
+    std::vector<std::string> pane;
     ASSERT_TRUE(WaitUntil([&]() {
-        DWORD_PTR n = 1;
-        return SendMessageTimeoutW(closing.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000, &n) &&
-               n == 0;
-    })) << "Disk never began to wait";
-    DWORD_PTR closed = 0;
-    // Destroying the window takes Wine a while on a busy machine: what counts is that the close
-    // is handled during the wait at all.
-    EXPECT_TRUE(SendMessageTimeoutA(closing.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &closed))
-        << "the close was not answered while Disk waited";
-    result = closing.Finish((dwWaitMs + 10000) * EmulatorSlowdown());
-    EXPECT_TRUE(result.bFinished) << "a close sent while Disk waited did not end the program";
-    EXPECT_EQ(0u, result.dwExitCode);
+        pane = corvale.Pane();
+        return HasBlockHeaders("BIOS", pane);
+    }, 10000 * TimeScale())) << "BIOS never shown";
+    DWORD dwBios = GetTickCount() - dwClick;
+    printf("BIOS shown %lu ms after its click\n", (unsigned long)dwBios);
+    EXPECT_LT(dwBios, 1000 * TimeScale()) << "BIOS waited for Disk";
+
+    // Disk's gather comes back once the drives' wait is over; the pane keeps BIOS through it.
+    DWORD dwUntil = dwAsked + dwWaitMs + 3000 * TimeScale();
+    bool bDiskSeen = false;
+    while ((LONG)(GetTickCount() - dwUntil) < 0 && !bDiskSeen) {
+        pane = corvale.Pane();
+        bDiskSeen = HasDriveLines(pane) || !HasBlockHeaders("BIOS", pane);
+        Sleep(100);
+    }
+    EXPECT_FALSE(bDiskSeen) << "the pane changed after BIOS was shown";
+    EXPECT_EQ(1, corvale.Selected());
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish(10000 * TimeScale()).dwExitCode);
 }
 
 namespace {
@@ -988,21 +1104,29 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
             waitingThreads.push_back(CallThread(line));
     ASSERT_FALSE(waitingThreads.empty()) << "no call waits: " << firstCalls.front();
 
-    // Refresh while that call is out: at once, and no new call. Sent, so that its time is the
-    // command's own; the quickest of three, so that a moment when the machine is busy with
-    // other work does not count.
+    // A Refresh, from the command until the pane has been refilled (the marker gone); MAXDWORD
+    // when it never was.
+    auto refresh = [&]() -> DWORD {
+        corvale.AddMarker();
+        DWORD dwStart = GetTickCount();
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
+                                 dwRefreshLimitMs, &result) ||
+            !WaitUntil([&]() { return !corvale.HasMarker(); }, dwRefreshLimitMs))
+            return MAXDWORD;
+        return GetTickCount() - dwStart;
+    };
+
+    // Refresh while that call is out: at once, and no new call. The quickest of three, so
+    // that a moment when the machine is busy with other work does not count.
     size_t iBeforeRefresh = LogLineCount(logPath);
-    DWORD dwStart = 0, dwRefresh = MAXDWORD;
-    DWORD_PTR result = 0;
+    DWORD dwRefresh = MAXDWORD;
     std::vector<std::string> pane;
     for (int i = 0; i < 3; i++) {
-        corvale.AddMarker();
-        dwStart = GetTickCount();
-        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        dwRefreshLimitMs, &result));
-        dwRefresh = std::min(dwRefresh, GetTickCount() - dwStart);
+        DWORD dwTook = refresh();
+        ASSERT_NE(MAXDWORD, dwTook) << "Refresh did not refill the pane";
+        dwRefresh = std::min(dwRefresh, dwTook);
         pane = corvale.Pane();
-        EXPECT_FALSE(corvale.HasMarker()) << "Refresh did not refill the pane";
         EXPECT_TRUE(showsHanging(pane)) << "the drive still out not written as unreadable";
     }
     std::vector<std::string> secondCalls = CorvaleCalls(logPath, iBeforeRefresh);
@@ -1027,10 +1151,8 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     bool bShown = false;
     DWORD dwAnsweredRefresh = 0;
     for (int i = 0; i < 20 && !bShown; i++) {
-        dwStart = GetTickCount();
-        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        dwRefreshLimitMs, &result));
-        dwAnsweredRefresh = GetTickCount() - dwStart;
+        dwAnsweredRefresh = refresh();
+        ASSERT_NE(MAXDWORD, dwAnsweredRefresh) << "Refresh did not refill the pane";
         pane = corvale.Pane();
         auto it = std::find(pane.begin(), pane.end(), drive + " (Network Drive)");
         bShown = it != pane.end() && it + 1 != pane.end() && it[1] == "\t Misc Volume Info:";
@@ -1038,12 +1160,8 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
             PumpMessages(250);  // the old call's last steps are still under way
     }
     EXPECT_TRUE(bShown) << "the drive was not asked again after its call answered";
-    for (int i = 0; i < 2 && bShown; i++) {
-        dwStart = GetTickCount();
-        ASSERT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        dwRefreshLimitMs, &result));
-        dwAnsweredRefresh = std::min(dwAnsweredRefresh, GetTickCount() - dwStart);
-    }
+    for (int i = 0; i < 2 && bShown; i++)
+        dwAnsweredRefresh = std::min(dwAnsweredRefresh, refresh());
     // Filling the pane takes the same time in both; a Refresh that waited for the drive still
     // out would take all of dwWaitMs more, every time.
     printf("Refresh of Disk with the drive still out: %lu ms; after it answered: %lu ms\n",
@@ -1059,35 +1177,31 @@ TEST(HangingDrives, ADriveStillWaitingIsNotAskedAgainUntilItAnswers)
     EXPECT_EQ(0u, corvale.Finish(dwRefreshLimitMs).dwExitCode);
 }
 
-// A Refresh that another program sends while Disk waits for its drives is not run inside the
-// wait: the pane ends holding the Disk category once, as report mode writes it.
+// A Refresh that another program sends while Disk waits for its drives is taken at once and
+// gathers Disk again: the pane ends holding the Disk category once, as report mode writes it.
 TEST(HangingDrives, ARefreshSentWhileDiskWaitsLeavesOneCategoryInThePane)
 {
     char szHanging[32] = "";
     if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
         GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
     HangingAgain hanging(HangingVolumeFile(szHanging[0], ".answer"));
     RunningCorvale corvale("sent-refresh");
     ASSERT_NE(nullptr, corvale.hMain);
+    ASSERT_TRUE(WaitUntil([&]() { return !corvale.Pane().empty(); })) << "General never shown";
 
     std::vector<std::string> pane;
     CategoryLines report = ReportModeLines(corvale.dir, "Disk", [&]() {
-        LeftClickAt(ListItemCenter(corvale.hCategories, 4));
-        ASSERT_TRUE(WaitUntil([&]() {
-            DWORD_PTR n = 1;
-            return SendMessageTimeoutW(corvale.hPane, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 2000, &n) &&
-                   n == 0;
-        })) << "Disk never began to wait";
+        size_t iLogStart = LogLineCount(logPath);
+        ASSERT_NE(0u, ClickCategoryTaken(corvale, 4)) << "the click on Disk was never taken";
+        ASSERT_NE(0u, WaitForVolumeAsked(logPath, iLogStart)) << "the volume was never asked";
         DWORD_PTR result = 0;
         EXPECT_TRUE(SendMessageTimeoutA(corvale.hMain, WM_COMMAND, IDC_REFRESH, 0, SMTO_NORMAL,
-                                        5000, &result))
+                                        1000 * TimeScale(), &result))
             << "the Refresh was not answered while Disk waited";
-        ASSERT_TRUE(WaitUntil([&]() { return !corvale.Pane().empty(); }, 20000))
+        ASSERT_TRUE(WaitUntil([&]() { return HasDriveLines(corvale.Pane()); },
+                              20000 * TimeScale()))
             << "Disk never shown";
-        // Posted after anything the window put off until the wait was over, so handled after
-        // it: once the selection has moved, whatever the Refresh did is done.
-        PostMessageW(corvale.hCategories, LB_SETCURSEL, 2, 0);
-        ASSERT_TRUE(WaitUntil([&]() { return corvale.Selected() == 2; }, 20000));
         pane = corvale.Pane();
     });
     // Only the used bytes of the disks move between the looks.

@@ -57,7 +57,8 @@ protected:
         return WaitUntil(
             []() {
                 return MainWindow.lPickTicket == 0 && MainWindow.iSaveStep == STEP_NONE &&
-                       MainWindow.iCopyStep == STEP_NONE;
+                       MainWindow.iCopyStep == STEP_NONE && !MainWindow.bSaveAsked &&
+                       !MainWindow.bCopyAsked;
             },
             dwTimeoutMs * EmulatorSlowdown());
     }

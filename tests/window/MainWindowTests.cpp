@@ -2,6 +2,7 @@
 // that a user's presses, keys and menu choices send; the list boxes read back.
 #include "MainWindowFixture.h"
 
+#include "Report.h"
 #include "Vextal_Format.h"
 
 #include <string.h>
@@ -238,6 +239,81 @@ TEST_F(MainWindowTest, RefreshGathersTheShownCategoryAgain)
     SendMessageA(GetDlgItem(hMain, IDC_REFRESH), BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitForGathers());
     EXPECT_TRUE(Pane().empty());
+}
+
+// Categories are gathered away from the window, and only the last one chosen reaches the pane:
+// each choice replaces the one on its way, a choice of the shown category while another is
+// on its way keeps the pane as it is, and Refresh gathers the category on its way.
+TEST_F(MainWindowTest, TheLastCategoryChosenIsTheOneShown)
+{
+    struct Case {
+        const char* pszName;
+        std::vector<int> presses;  // without a look at the window's messages in between
+        bool bRefresh;             // Refresh after the presses
+        const char* pszShown;
+    } cases[] = {
+        {"three choices in a row", {1, 2, 5}, false, "Miscellaneous"},
+        {"back to the shown one", {4, 0}, false, "General"},
+        {"Refresh while one is on its way", {3}, true, "Environment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PressCategory(0);
+        AddMarker();
+        for (int i : c.presses)
+            PressCategoryOnly(i);
+        if (c.bRefresh)
+            SendMessageA(hMain, WM_COMMAND, IDC_REFRESH, 0);
+        ASSERT_TRUE(WaitForGathers());
+        // The gathers let go of may still come back: they must change nothing.
+        PumpMessages(1500);
+        EXPECT_STREQ(c.pszShown, MainWindow.CurrentCategory);
+        EXPECT_STREQ(c.pszShown, MainWindow.ShownCategory);
+        // Never two categories, nor one twice: the pane holds as many lines as one fill.
+        std::string shown = c.pszShown;
+        EXPECT_EQ(shown == "General" && !c.bRefresh, HasMarker()) << "refilled or not";
+        std::vector<std::string> pane = Pane();
+        if (HasMarker())
+            pane.pop_back();
+        EXPECT_TRUE(HasBlockHeaders(c.pszShown, pane));
+        if (shown != "General") {
+            GatheredLines lines = {};
+            ASSERT_TRUE(GatherCategory(&lines, c.pszShown));
+            int iCount = 0;
+            for (int i = 0; i < lines.iUsed; i += (int)strlen(lines.pText + i) + 1)
+                iCount++;
+            FreeGatheredLines(&lines);
+            EXPECT_EQ((size_t)iCount, pane.size());
+        }
+    }
+}
+
+// While a gather takes longer than a moment, the cursor over the window is the arrow with the
+// hourglass; once it is in, the cursor is the window's own again. (The gather's answer is a
+// message: held in the queue, it keeps the gather under way for as long as the test likes.)
+TEST_F(MainWindowTest, TheCursorSaysSoWhileAGatherIsUnderWay)
+{
+    const HCURSOR hBusy = LoadCursorA(NULL, IDC_APPSTARTING);
+    auto cursorOverPane = [&]() {
+        SendMessageA(hPane, WM_SETCURSOR, (WPARAM)hPane, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    EXPECT_NE(hBusy, cursorOverPane()) << "busy with nothing under way";
+    PressCategoryOnly(1);
+    EXPECT_NE(hBusy, cursorOverPane()) << "busy at once: quick gathers would flicker";
+    // Only the timer is let through, not the gather's answer.
+    DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < 600) {
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, WM_TIMER, WM_TIMER, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(10);
+    }
+    EXPECT_NE(0, MainWindow.lPickTicket) << "the gather's answer got through";
+    EXPECT_EQ(hBusy, cursorOverPane()) << "not busy while BIOS is on its way";
+    ASSERT_TRUE(WaitForGathers());
+    EXPECT_NE(hBusy, cursorOverPane()) << "still busy once BIOS is in";
+    EXPECT_TRUE(HasBlockHeaders("BIOS", Pane()));
 }
 
 TEST_F(MainWindowTest, EscapeAndEnterDoNotClose)

@@ -136,6 +136,44 @@ TEST_F(SaveAsTest, NameWithoutExtensionIsSavedAsTxtWithTheWholeReport)
     EXPECT_STREQ("Disk", MainWindow.CurrentCategory);
 }
 
+// Save As chosen again while a save is under way is taken after it, never inside it: its dialog
+// opens once the first save's message has been answered, and both files hold the whole report.
+TEST_F(SaveAsTest, ASecondSaveAsWhileOneRunsIsTakenAfterIt)
+{
+    BoxSeen first, second;
+    UserThread user([&]() -> std::string {
+        HWND hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no save dialog";
+        ChooseFileName(hDlg, "first.txt");
+        std::string f = AnswerBox(&first, IDOK);
+        if (!f.empty())
+            return "first save: " + f;
+        hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no second save dialog";
+        ChooseFileName(hDlg, "second.txt");
+        f = AnswerBox(&second, IDOK);
+        return f.empty() ? ExpectNoMoreBoxes() : "second save: " + f;
+    });
+    SendMessageA(hMain, WM_COMMAND, IDM_SAVEAS, 0);
+    // The first save is under way until this thread looks at its messages again.
+    EXPECT_EQ(STEP_GATHERING, MainWindow.iSaveStep);
+    SendMessageA(hMain, WM_COMMAND, IDM_SAVEAS, 0);
+    EXPECT_TRUE(MainWindow.bSaveAsked) << "the second Save As was not kept for later";
+    WaitUntil([&]() { return user.Done(); }, 120000 * EmulatorSlowdown());
+    EXPECT_TRUE(WaitForGathers());
+    ASSERT_EQ("", user.Finish());
+    ExpectBox(first, "Information saved!", IDI_ASTERISK, {IDOK});
+    ExpectBox(second, "Information saved!", IDI_ASTERISK, {IDOK});
+    EXPECT_EQ((std::vector<std::string>{"first.txt", "second.txt"}), FilesInDir());
+    for (const char* pszName : {"first.txt", "second.txt"}) {
+        std::string content;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\" + pszName, &content));
+        ExpectReportFrame(content);
+    }
+}
+
 TEST_F(SaveAsTest, ExistingFileAsksBeforeItIsReplaced)
 {
     struct Case {
