@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     LoadAppStrings();
     Mark("strings loaded");
     bool bSerial = argc > 2 && strcmp(argv[2], "serial") == 0;
+    EarlyReport early = {};
     if (!OpenReportFile(pszReport)) {
         printf("cannot write %s (error %lu)\n", pszReport, GetLastError());
         return 1;
@@ -70,11 +71,11 @@ int main(int argc, char** argv)
         GetSystemMetrics(SM_CXSCREEN);
         Mark("screen metric asked");
     } else {
-        StartReportEarly();
+        StartReportEarly(&early);
         Mark("drives, Socket and display started");
     }
     for (int i = 0; InfoCategories[i] != NULL; i++) {
-        ShowInformation(TRUE, NULL, InfoCategories[i]);
+        WriteCategoryBlock(i, bSerial ? NULL : &early);
         char szStep[64];
         _snprintf(szStep, sizeof(szStep), "%s written", InfoCategories[i]);
         szStep[sizeof(szStep) - 1] = '\0';
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     BOOL bClosed = CloseReportFile();
     Mark(bClosed ? "report closed and in place" : "report FAILED");
     if (!bSerial) {
-        WaitForReportEarly();
+        WaitForReportEarly(&early);
         Mark("display start over");
     }
 
