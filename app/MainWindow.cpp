@@ -85,10 +85,14 @@ static void ShowBusyNow()
     }
 }
 
-// The pane shows a category's lines and remembers it.
-static void TakeCategoryLines(const char* pszCategory, const GatheredLines* pLines)
+// The pane shows a category's gathered lines and remembers it. Lines that are not whole (no
+// memory to hold them) are written into the pane as the sections make them, here.
+static void ShowCategoryLines(const char* pszCategory, const GatheredLines* pLines)
 {
-    ShowGatheredCategory(MainWindow.hReportList, pLines);
+    if (pLines != NULL && !pLines->bLost)
+        ShowGatheredCategory(MainWindow.hReportList, pLines);
+    else
+        ShowInformation(FALSE, MainWindow.hReportList, pszCategory);
     CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pszCategory);
     CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), pszCategory);
 }
@@ -99,12 +103,9 @@ static void GatherForPane(const char* pszCategory)
 {
     WindowGather* pGather = NewWindowGather(GATHER_CATEGORY);
     if (pGather == NULL) {
-        // No memory for the gather: the lines go straight into the pane, here.
         MainWindow.lPickTicket = 0;
-        ShowInformation(FALSE, MainWindow.hReportList, pszCategory);
-        CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pszCategory);
-        CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory), pszCategory);
         UpdateBusy();
+        ShowCategoryLines(pszCategory, NULL);
         return;
     }
     if (++MainWindow.lLastTicket == 0)
@@ -215,15 +216,7 @@ static void TakeGathered(HWND hWnd, WindowGather* pGather)
             break;  // another category was asked for since
         MainWindow.lPickTicket = 0;
         UpdateBusy();
-        if (pGather->bWhole) {
-            TakeCategoryLines(pGather->szName, &pGather->lines);
-        } else {
-            // The gather had no memory for its lines: the pane takes them as they come.
-            ShowInformation(FALSE, MainWindow.hReportList, pGather->szName);
-            CopyText(MainWindow.ShownCategory, sizeof(MainWindow.ShownCategory), pGather->szName);
-            CopyText(MainWindow.CurrentCategory, sizeof(MainWindow.CurrentCategory),
-                     pGather->szName);
-        }
+        ShowCategoryLines(pGather->szName, pGather->bWhole ? &pGather->lines : NULL);
         break;
     case GATHER_SAVE:
         MainWindow.iSaveStep = STEP_TELLING;
