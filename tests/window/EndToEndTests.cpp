@@ -306,6 +306,53 @@ TEST(WindowModeEndToEnd, NoTextOrOnlyBlanksAfterTheNameOpensTheWindow)
     }
 }
 
+// "/?" and "-?" answer with how to run the program: a message box titled with its name,
+// no main window, no file; exit code 0 once the box is closed, however it is closed.
+TEST(WindowModeEndToEnd, QuestionMarkShowsHowToRunIt)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszTail;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"/?, OK clicked", " /?", [](HWND hBox) { LeftClickAt(CenterOf(GetDlgItem(hBox, IDOK))); }},
+        {"-?, Enter pressed", " -?",
+         [](HWND hBox) {
+             if (BringToFront(hBox))
+                 PressKey(VK_RETURN);
+         }},
+        {"/? and blanks, closed by another program", " /? \t ",
+         [](HWND hBox) { SendMessageA(hBox, WM_CLOSE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::string dir = MakeTempDir("usage");
+        DWORD dwPid = 0;
+        HANDLE hProcess = StartProcess("\"" + CorvalePath() + "\"" + c.pszTail, &dwPid, dir.c_str());
+        ASSERT_NE(nullptr, hProcess);
+        HWND hBox = WaitForWindowOf(dwPid, "#32770", "Corvale", 20000 * EmulatorSlowdown());
+        if (hBox == NULL)
+            FinishProcess(hProcess, 0);
+        ASSERT_NE(nullptr, hBox) << "no box titled Corvale";
+        EXPECT_EQ(nullptr, GetDlgItem(hBox, IDC_CATEGORYLIST)) << "the main window, not a box";
+        std::string text = RemoteWindowText(GetDlgItem(hBox, 0xFFFF));
+        for (const char* pszPart :
+             {"Corvale.exe\n", "opens the window", "Corvale.exe FILE\n", "whole report to FILE",
+              "Exit codes:", "0   the report is in the file, or the window was closed",
+              "1   the report could not be written", "README.md", CORVALE_WEB_ADDRESS})
+            EXPECT_NE(std::string::npos, text.find(pszPart)) << "no \"" << pszPart << "\" in:\n" << text;
+        EXPECT_NE(nullptr, GetDlgItem(hBox, IDOK));
+        EXPECT_EQ(nullptr, GetDlgItem(hBox, IDCANCEL)) << "one button, OK";
+        // Still there until it is closed: a box that went by itself would read as a crash.
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hProcess, 0));
+        c.close(hBox);
+        ProcessResult result = FinishProcess(hProcess, 10000 * EmulatorSlowdown());
+        EXPECT_TRUE(result.bFinished) << "still running after the box was closed";
+        EXPECT_EQ(0u, result.dwExitCode);
+        EXPECT_TRUE(FolderEntries(dir).empty()) << "a file was written";
+    }
+}
+
 // The paths of the modules another process has loaded.
 static std::vector<std::string> ModulesOf(HANDLE hProcess)
 {
