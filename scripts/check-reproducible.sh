@@ -53,7 +53,7 @@ check_clone() {
 
 if [ -n "$dist" ] && [ -z "$(git status --porcelain)" ]; then
   [ -f "$dist/SHA256SUMS" ] || { echo "FAIL $dist/SHA256SUMS: missing"; exit 1; }
-  first=$root/$dist
+  case $dist in /*) first=$dist ;; *) first=$root/$dist ;; esac
   second=$(build_clone "second-$RANDOM-checkout-of-$(basename "$root")" \
     TZ=Asia/Kathmandu LC_ALL=C.UTF-8) || exit 1
   check_clone "$second"
