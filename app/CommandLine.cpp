@@ -25,3 +25,15 @@ const char* GetCommandLineText()
 {
     return SkipProgramName(GetCommandLineA(), CP_ACP);
 }
+
+bool IsUsageRequest(const char* pszText)
+{
+    const unsigned char* p = (const unsigned char*)pszText;
+    if ((p[0] != '/' && p[0] != '-') || p[1] != '?')
+        return false;
+    for (p += 2; *p != '\0'; p++) {
+        if (*p > ' ')
+            return false;
+    }
+    return true;
+}

@@ -10,3 +10,8 @@ const char* SkipProgramName(const char* pszCmdLine, UINT uCodePage);
 
 // SkipProgramName of the process's own command line, in the ANSI code page.
 const char* GetCommandLineText();
+
+// True when pszText (the command-line text) asks how to use the program: "/?" or "-?", with
+// nothing after it but characters of code 32 or less. Windows reads '?' in a file name as a
+// wildcard, so no report file can have such a name.
+bool IsUsageRequest(const char* pszText);

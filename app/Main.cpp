@@ -6,6 +6,22 @@
 #include "Vextal_Manifest.h"
 #include "resource.h"
 
+// What "Corvale.exe /?" shows: the command line, the exit codes, where to read more.
+static const char UsageText[] =
+    "Reports facts about this Windows machine.\n"
+    "\n"
+    "Corvale.exe\n"
+    "      opens the window.\n"
+    "Corvale.exe FILE\n"
+    "      writes the whole report to FILE and ends, showing nothing;\n"
+    "      all that follows the program's name is the file's name.\n"
+    "\n"
+    "Exit codes:\n"
+    "      0   the report is in the file, or the window was closed\n"
+    "      1   the report could not be written to the file\n"
+    "\n"
+    "More in README.md, beside the source at " CORVALE_WEB_ADDRESS;
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
 {
     (void)hPrevInstance;
@@ -18,6 +34,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     AppInstance = hInstance;
     LoadAppStrings();
 
+    if (IsUsageRequest(pszText)) {
+        MessageBoxA(NULL, UsageText, AppName, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     if (pszText[0] != '\0') {
         // Once the file is open, the drives, the host lookups and the display driver are
         // started first: they answer while the other categories are gathered, and Disk,

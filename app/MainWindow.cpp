@@ -13,7 +13,8 @@
 #include "Vextal_Window.h"
 #include "resource.h"
 
-// Wide enough for any report line; the pane scrolls sideways up to here.
+// Wide enough for any report line at 96 DPI; the pane scrolls sideways up to here, scaled to
+// the system's DPI as its text is.
 #define REPORT_HORIZONTAL_EXTENT 2500
 
 // How long a gather may take before the cursor says the window is busy: a moment, so that the
@@ -308,7 +309,8 @@ static void InitMainWindow(HWND hWnd)
     // one: left holding it, the list would take the user's first click anywhere in the window.
     ReleaseCapture();
 
-    SendMessageA(MainWindow.hReportList, LB_SETHORIZONTALEXTENT, REPORT_HORIZONTAL_EXTENT, 0);
+    SendMessageA(MainWindow.hReportList, LB_SETHORIZONTALEXTENT,
+                 ScaleForSystemDpi(REPORT_HORIZONTAL_EXTENT), 0);
     CenterWindow(hWnd);
 
     MainWindow.hKeyHook = SetWindowsHookExA(WH_MSGFILTER, CopyKeyHook, NULL, GetCurrentThreadId());

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Builds the release: dist/i686/Corvale.exe (the 32-bit program we ship), dist/x86_64/Corvale.exe,
 # corvale-merge beside each (CorvaleMerge.exe), all stripped, and dist/SHA256SUMS.
+# The same commit gives the same bytes wherever and whenever it is built (checked by
+# scripts/check-reproducible.sh): the build's times are the commit's, the PE headers carry no
+# time stamp, and no path of the build machine reaches the binaries.
 # Usage: release.sh [--clean]
 #   The release has build folders of its own (build/ARCH-release, build/merge-ARCH-release),
 #   apart from the developers' and the tests' ones, and rebuilds in them only what changed;
@@ -18,8 +21,28 @@ if [ "$clean" = yes ]; then
   for arch in "${archs[@]}"; do rm -rf "build/$arch-release" "build/merge-$arch-release"; done
 fi
 scripts/setup.sh
-scripts/build.sh i686-release -DCORVALE_TESTS=OFF >/dev/null
-scripts/build.sh x86_64-release -DCORVALE_TESTS=OFF >/dev/null
+# __DATE__ and __TIME__ (the About box's build time, the fatal error report's) are the
+# commit's: GCC takes them from SOURCE_DATE_EPOCH, in UTC.
+if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || [ -z "$SOURCE_DATE_EPOCH" ]; then
+  echo "release.sh: not a git checkout: the release takes its time from the commit" >&2
+  exit 2
+fi
+export SOURCE_DATE_EPOCH
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "note: the working tree differs from the commit: this release is not the commit's"
+fi
+# The epoch is in the flags too: make compares flags, not the environment, so a new commit's
+# time compiles again what uses __DATE__ and __TIME__. Paths of this checkout are written as
+# "." wherever the compiler would keep one. ld leaves the header's time stamp at 0, and strip
+# writes the commit's time there (binutils take it from SOURCE_DATE_EPOCH); the header's
+# checksum then follows from the bytes alone.
+reproducible=(
+  "-DCMAKE_C_FLAGS=-ffile-prefix-map=$PWD=. -DCORVALE_SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+  "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD=. -DCORVALE_SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+  "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp"
+)
+scripts/build.sh i686-release -DCORVALE_TESTS=OFF "${reproducible[@]}" >/dev/null
+scripts/build.sh x86_64-release -DCORVALE_TESTS=OFF "${reproducible[@]}" >/dev/null
 # corvale-merge with the win32-thread runtime: the posix one imports GetTickCount64 (Vista and later).
 for arch in "${archs[@]}"; do
   dir=build/merge-$arch-release
@@ -31,7 +54,7 @@ for arch in "${archs[@]}"; do
     rm -rf "$dir"
   fi
   cmake -S merge -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCORVALE_MERGE_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${reproducible[@]}" >/dev/null
   cmake --build "$dir" -j2 >/dev/null
 done
 rm -rf dist

@@ -6,7 +6,8 @@
 #   defaults: build/screenshots/main-window.png and build/x86_64/bin/Corvale.exe
 # DISPLAY and WINEPREFIX are used when set (the tests' display and prefix); otherwise the
 # script starts an Xvfb display of its own (:95, or CORVALE_SCREENSHOT_DISPLAY) and uses the
-# prefix build/run-wineprefix (or CORVALE_SCREENSHOT_PREFIX).
+# prefix build/run-wineprefix (or CORVALE_SCREENSHOT_PREFIX). CORVALE_SCREENSHOT_DPI (144 for
+# 150 %) scales that prefix's screen; its DPI stays set for later pictures in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots/main-window.png}
@@ -36,6 +37,14 @@ fonts="$WINEPREFIX/drive_c/windows/Fonts"
 if [ -z "$caller_prefix" ] && [ -d /usr/share/wine/fonts ] && [ ! -f "$fonts/marlett.ttf" ]; then
   mkdir -p "$fonts"
   cp /usr/share/wine/fonts/*.ttf "$fonts/"
+fi
+# The system's DPI, which Wine reads when its server starts. Only in a prefix of our own.
+if [ -n "${CORVALE_SCREENSHOT_DPI:-}" ]; then
+  [ -z "$caller_prefix" ] || { echo "FAIL: CORVALE_SCREENSHOT_DPI needs a prefix of the script's own"; exit 1; }
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$CORVALE_SCREENSHOT_DPI" /f \
+    </dev/null >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
 fi
 # With no window manager on the display, Wine is to draw the frame (caption, close box).
 wine reg add 'HKCU\Software\Wine\AppDefaults\Corvale.exe\X11 Driver' /v Managed /d N /f \

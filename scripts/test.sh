@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds what ships and runs every test, for both architectures.
 #  - dist/i686/Corvale.exe (the 32-bit program we ship) and dist/x86_64/Corvale.exe, made by
-#    scripts/release.sh exactly as released;
+#    scripts/release.sh exactly as released, and the check that a clone of the commit elsewhere
+#    builds the same bytes (scripts/check-reproducible.sh);
 #  - a test build per architecture (stack protection and fortified string calls added), whose
 #    GoogleTest programs run under Wine: the 64-bit ones through wine64, the 32-bit ones through
 #    the 32-bit loader in a 64-bit prefix, as 64-bit Windows runs them;
@@ -43,6 +44,13 @@ scripts/release.sh
 logs=$root/build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
+# The release just built is the commit's to the byte: a clone of the commit elsewhere builds
+# the same (two clones where this checkout has changes of its own; about a minute each).
+start=$SECONDS
+reproducible=yes
+scripts/check-reproducible.sh dist >"$logs/reproducible.log" 2>&1 || reproducible=no
+echo "=== the release is reproducible: $reproducible ($((SECONDS - start)) s)"
+[ "$reproducible" = yes ] || cat "$logs/reproducible.log"
 
 # corvale-merge (merge/, standard C++ only): natively with every test; for 64-bit Windows with
 # the test runtime (GoogleTest, a part of it under Wine); and for both architectures with the
@@ -141,5 +149,7 @@ case $route32 in
   *) how="nowhere: $why32" ;;
 esac
 echo "32-bit tests (i686 and i686-w32): $ran32 ran $how, $skipped32 skipped"
+echo "release reproducible (scripts/check-reproducible.sh): $reproducible"
+[ "$reproducible" = yes ] || status=1
 echo "tests: $all_passed passed, $all_failed failed, $all_skipped skipped"
 exit $status

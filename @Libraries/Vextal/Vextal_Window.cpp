@@ -49,3 +49,15 @@ void EndModalDialog(HWND hWnd)
     DestroyWindow(hWnd);
     PostMessageA(NULL, WM_NULL, 0, 0);
 }
+
+int ScaleForSystemDpi(int iPixels)
+{
+    HDC hDC = GetDC(NULL);
+    if (hDC == NULL)
+        return iPixels;
+    int iDpi = GetDeviceCaps(hDC, LOGPIXELSX);
+    ReleaseDC(NULL, hDC);
+    if (iDpi <= 0)
+        return iPixels;
+    return (iPixels * iDpi + 48) / 96;
+}

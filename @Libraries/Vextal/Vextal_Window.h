@@ -23,3 +23,8 @@ void PaintNothing(HWND hWnd);
 // EndDialog posts goes with the window: a close sent from another program would leave the
 // loop waiting, so one more is posted to the thread.
 void EndModalDialog(HWND hWnd);
+
+// iPixels at 96 DPI as many pixels at the system's DPI (the screen's LOGPIXELSX), rounded. A
+// program that declares itself DPI-aware draws at that scale: dialogs grow with their font,
+// a size it sets in pixels must grow with them. Gives iPixels when the DPI cannot be read.
+int ScaleForSystemDpi(int iPixels);

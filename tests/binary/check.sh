@@ -48,6 +48,42 @@ check_floor() {
     fi
   done
 }
+# Every manifest in the file must be well-formed XML: Windows refuses to start a program whose
+# manifest it cannot read. The process's own (Tarnwick.Corvale) declares it system-DPI aware in
+# the 2005 namespace, inside the asm.v3 application element.
+check_manifests() {
+  local out
+  out=$(python3 - "$1" <<'PY'
+import re, sys, xml.etree.ElementTree as ET
+data = open(sys.argv[1], 'rb').read()
+docs = re.findall(rb'<\?xml .*?</assembly>', data, re.S)
+if not docs:
+    print('no manifest found')
+names = []
+for doc in docs:
+    try:
+        root = ET.fromstring(doc)
+    except ET.ParseError as e:
+        print('a manifest is not well-formed XML: %s' % e)
+        continue
+    ident = root.find('{urn:schemas-microsoft-com:asm.v1}assemblyIdentity')
+    name = ident.get('name') if ident is not None else '?'
+    names.append(name)
+    if name != 'Tarnwick.Corvale':
+        continue
+    path = ('{urn:schemas-microsoft-com:asm.v3}application/'
+            '{urn:schemas-microsoft-com:asm.v3}windowsSettings/'
+            '{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware')
+    found = root.findall(path)
+    if [e.text for e in found] != ['true']:
+        print('the process manifest does not declare dpiAware true (found %r)' %
+              [e.text for e in found])
+if 'Tarnwick.Corvale' not in names:
+    print('no process manifest (Tarnwick.Corvale) among %r' % names)
+PY
+  ) || out="python3 failed: $out"
+  [ -z "$out" ] || bad "$1: $out"
+}
 check_one() {
   local arch=${1%+*} f=$2 dump format budget
   if [ "$1" = "$arch+hardened" ]; then
@@ -82,6 +118,7 @@ check_one() {
   # one and quietly redirects a report written into a protected folder to the VirtualStore.
   grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$text" \
     || bad "$f: manifest does not ask for asInvoker"
+  check_manifests "$f"
   [ "$1" != "$arch+shipped" ] || check_floor "$arch" "$f" "$dump"
   local stripped size
   stripped=$(mktemp)

@@ -42,3 +42,30 @@ TEST(CommandLine, LeadByteTakesItsTrailByte)
     // A lead byte whose trail byte is a quote: the quote does not open a quoted part.
     EXPECT_STREQ("x", SkipProgramName("Corv\x82\" x", 932));
 }
+
+TEST(CommandLine, OnlySlashOrDashQuestionMarkAsksForUsage)
+{
+    struct Case {
+        const char* pszText;
+        bool bUsage;
+    } cases[] = {
+        {"/?", true},
+        {"-?", true},
+        {"/? \t ", true},
+        {"-?\x01", true},
+        {"", false},
+        {"?", false},
+        {"/", false},
+        {"/h", false},
+        {"//?", false},
+        {" /?", false},
+        {"/?x", false},
+        {"/? x", false},
+        {"/?.txt", false},
+        {"\"/?\"", false},
+        {"report.txt", false},
+        {"--?", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bUsage, IsUsageRequest(c.pszText)) << "\"" << c.pszText << "\"";
+}

@@ -312,6 +312,53 @@ TEST(WindowModeEndToEnd, NoTextOrOnlyBlanksAfterTheNameOpensTheWindow)
     }
 }
 
+// "/?" and "-?" answer with how to run the program: a message box titled with its name,
+// no main window, no file; exit code 0 once the box is closed, however it is closed.
+TEST(WindowModeEndToEnd, QuestionMarkShowsHowToRunIt)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszTail;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"/?, OK clicked", " /?", [](HWND hBox) { LeftClickAt(CenterOf(GetDlgItem(hBox, IDOK))); }},
+        {"-?, Enter pressed", " -?",
+         [](HWND hBox) {
+             if (BringToFront(hBox))
+                 PressKey(VK_RETURN);
+         }},
+        {"/? and blanks, closed by another program", " /? \t ",
+         [](HWND hBox) { SendMessageA(hBox, WM_CLOSE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::string dir = MakeTempDir("usage");
+        DWORD dwPid = 0;
+        HANDLE hProcess = StartProcess("\"" + CorvalePath() + "\"" + c.pszTail, &dwPid, dir.c_str());
+        ASSERT_NE(nullptr, hProcess);
+        HWND hBox = WaitForWindowOf(dwPid, "#32770", "Corvale", 20000 * EmulatorSlowdown());
+        if (hBox == NULL)
+            FinishProcess(hProcess, 0);
+        ASSERT_NE(nullptr, hBox) << "no box titled Corvale";
+        EXPECT_EQ(nullptr, GetDlgItem(hBox, IDC_CATEGORYLIST)) << "the main window, not a box";
+        std::string text = RemoteWindowText(GetDlgItem(hBox, 0xFFFF));
+        for (const char* pszPart :
+             {"Corvale.exe\n", "opens the window", "Corvale.exe FILE\n", "whole report to FILE",
+              "Exit codes:", "0   the report is in the file, or the window was closed",
+              "1   the report could not be written", "README.md", CORVALE_WEB_ADDRESS})
+            EXPECT_NE(std::string::npos, text.find(pszPart)) << "no \"" << pszPart << "\" in:\n" << text;
+        EXPECT_NE(nullptr, GetDlgItem(hBox, IDOK));
+        EXPECT_EQ(nullptr, GetDlgItem(hBox, IDCANCEL)) << "one button, OK";
+        // Still there until it is closed: a box that went by itself would read as a crash.
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hProcess, 0));
+        c.close(hBox);
+        ProcessResult result = FinishProcess(hProcess, 10000 * EmulatorSlowdown());
+        EXPECT_TRUE(result.bFinished) << "still running after the box was closed";
+        EXPECT_EQ(0u, result.dwExitCode);
+        EXPECT_TRUE(FolderEntries(dir).empty()) << "a file was written";
+    }
+}
+
 // The paths of the modules another process has loaded.
 static std::vector<std::string> ModulesOf(HANDLE hProcess)
 {
@@ -1209,4 +1256,154 @@ TEST(HangingDrives, ARefreshSentWhileDiskWaitsLeavesOneCategoryInThePane)
 
     PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, corvale.Finish(SystemDiskCalls.dwAnswerWaitMs + 10000).dwExitCode);
+}
+
+namespace {
+
+struct ChildQuery {
+    HWND hParent;
+    std::vector<HWND> children;
+};
+
+BOOL CALLBACK CollectChild(HWND hWnd, LPARAM lParam)
+{
+    ChildQuery* q = (ChildQuery*)lParam;
+    if (GetParent(hWnd) == q->hParent && IsWindowVisible(hWnd))
+        q->children.push_back(hWnd);
+    return TRUE;
+}
+
+// Every visible control of a dialog lies whole inside its client area, and the dialog whole on
+// the screen.
+::testing::AssertionResult ControlsInside(HWND hDialog)
+{
+    RECT rcClient;
+    GetClientRect(hDialog, &rcClient);
+    MapWindowPoints(hDialog, NULL, (POINT*)&rcClient, 2);
+    ChildQuery q = {hDialog, {}};
+    EnumChildWindows(hDialog, CollectChild, (LPARAM)&q);
+    if (q.children.empty())
+        return ::testing::AssertionFailure() << "no controls found";
+    for (HWND hChild : q.children) {
+        RECT rc;
+        GetWindowRect(hChild, &rc);
+        // The About box's etched line runs one dialog unit past its right edge (40 + 234 of
+        // 273) at every DPI: a line, nothing to read.
+        if ((GetWindowLongW(hChild, GWL_STYLE) & SS_TYPEMASK) == SS_ETCHEDHORZ)
+            rc.right = std::min(rc.right, rcClient.right);
+        if (rc.left < rcClient.left || rc.top < rcClient.top || rc.right > rcClient.right ||
+            rc.bottom > rcClient.bottom)
+            return ::testing::AssertionFailure()
+                   << "control " << GetDlgCtrlID(hChild) << " (" << rc.left << "," << rc.top
+                   << ")-(" << rc.right << "," << rc.bottom << ") outside the client area ("
+                   << rcClient.left << "," << rcClient.top << ")-(" << rcClient.right << ","
+                   << rcClient.bottom << ")";
+    }
+    RECT rcWindow;
+    GetWindowRect(hDialog, &rcWindow);
+    if (rcWindow.left < 0 || rcWindow.top < 0 || rcWindow.right > GetSystemMetrics(SM_CXSCREEN) ||
+        rcWindow.bottom > GetSystemMetrics(SM_CYSCREEN))
+        return ::testing::AssertionFailure() << "the window is not whole on the screen";
+    return ::testing::AssertionSuccess() << q.children.size() << " controls inside";
+}
+
+bool Contains(const RECT& outer, const RECT& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+// On a scaled display (the prefix of tests/window/dpi-prefix.sh, at CORVALE_TEST_DPI): the
+// program declares itself DPI-aware, so it is drawn at the system's scale, not stretched; the
+// window and the About box grow with their font, nothing in them is cut, the pane scrolls
+// sideways as far as its scaled text reaches, and the link still takes the hand cursor.
+TEST(HighDpi, TheWindowAndTheAboutBoxAreDrawnAtTheSystemsScale)
+{
+    char szDpi[16] = "";
+    if (GetEnvironmentVariableA("CORVALE_TEST_DPI", szDpi, sizeof(szDpi)) == 0)
+        GTEST_SKIP() << "runs in the scaled prefix of tests/window/dpi-prefix.sh only";
+    const int iDpi = atoi(szDpi);
+    // This test reads screen pixels as they are, as the program does.
+    typedef BOOL(WINAPI * SetAwareProc)(void);
+    SetAwareProc pfnSetAware = (SetAwareProc)(void (*)(void))GetProcAddress(
+        GetModuleHandleA("user32.dll"), "SetProcessDPIAware");
+    if (pfnSetAware != nullptr)
+        pfnSetAware();
+    HDC hScreen = GetDC(NULL);
+    ASSERT_EQ(iDpi, GetDeviceCaps(hScreen, LOGPIXELSX)) << "the prefix is not at the DPI asked for";
+    ReleaseDC(NULL, hScreen);
+
+    RunningCorvale corvale("dpi");
+    ASSERT_NE(nullptr, corvale.hMain);
+
+    EXPECT_TRUE(ControlsInside(corvale.hMain));
+    // The right column inside its etched frame; the six categories all shown, none scrolled
+    // off or cut at the bottom.
+    RECT rcFrame;
+    GetWindowRect(GetDlgItem(corvale.hMain, 0), &rcFrame);
+    for (int iId : {IDC_CATEGORYLIST, IDC_REFRESH, IDC_CLOSE}) {
+        RECT rc;
+        GetWindowRect(GetDlgItem(corvale.hMain, iId), &rc);
+        EXPECT_TRUE(Contains(rcFrame, rc)) << "control " << iId << " outside the frame";
+    }
+    RECT rcList;
+    GetClientRect(corvale.hCategories, &rcList);
+    LRESULT count = SendMessageW(corvale.hCategories, LB_GETCOUNT, 0, 0);
+    ASSERT_EQ(6, count);
+    RECT rcLast;
+    ASSERT_NE(LB_ERR, SendMessageW(corvale.hCategories, LB_GETITEMRECT, 5, (LPARAM)&rcLast));
+    EXPECT_LE(rcLast.bottom, rcList.bottom) << "Miscellaneous cut off at the bottom";
+    EXPECT_EQ(0, SendMessageW(corvale.hCategories, LB_GETTOPINDEX, 0, 0));
+    // A line as tall as at 96 DPI (13 pixels) scaled, less a pixel that the font's size may
+    // round away: a pane laid out at 96 DPI and stretched by the system would not be.
+    const int iScaledLine = MulDiv(13, iDpi, 96) - 1;
+    LRESULT itemHeight = SendMessageW(corvale.hPane, LB_GETITEMHEIGHT, 0, 0);
+    printf("note: at %d DPI a report line is %d pixels high\n", iDpi, (int)itemHeight);
+    EXPECT_GE(itemHeight, iScaledLine) << "report lines drawn at 96 DPI";
+    // The pane scrolls sideways as far at this DPI as 2,500 pixels reach at 96.
+    EXPECT_EQ(MulDiv(2500, iDpi, 96), SendMessageW(corvale.hPane, LB_GETHORIZONTALEXTENT, 0, 0));
+
+    // The About box: its controls inside it, and the hand over the link.
+    PostMessageA(corvale.hMain, WM_COMMAND, IDM_ABOUT, 0);
+    HWND hBox = WaitForWindowOf(corvale.dwPid, "#32770", "Tarnwick :: Corvale");
+    ASSERT_NE(nullptr, hBox);
+    EXPECT_TRUE(ControlsInside(hBox));
+    HWND hLink = GetDlgItem(hBox, ABOUTBOX_WEB_ADDRESS);
+    ASSERT_NE(nullptr, hLink);
+    RECT rcName, rcLink;
+    GetWindowRect(GetDlgItem(hBox, ABOUTBOX_NAME), &rcName);
+    GetWindowRect(hLink, &rcLink);
+    EXPECT_GE(rcLink.bottom - rcLink.top, iScaledLine) << "the link at 96 DPI";
+    POINT ptOff = {rcName.left + 2, rcName.top + 2};
+    POINT ptOn = {(rcLink.left + rcLink.right) / 2, (rcLink.top + rcLink.bottom) / 2};
+    // The arrow away from the link, once the pointer is there.
+    MoveMouseTo(ptOff);
+    HCURSOR hOff = NULL;
+    WaitUntil([&]() {
+        CURSORINFO ci;
+        ci.cbSize = sizeof(ci);
+        POINT now;
+        if (!GetCursorPos(&now) || now.x != ptOff.x || now.y != ptOff.y || !GetCursorInfo(&ci))
+            return false;
+        hOff = ci.hCursor;
+        return true;
+    }, 5000 * EmulatorSlowdown());
+    // The box puts the hand up at each message it handles over the link: wait for it.
+    HCURSOR hOn = NULL;
+    MoveMouseTo(ptOn);
+    WaitUntil([&]() {
+        CURSORINFO ci;
+        ci.cbSize = sizeof(ci);
+        hOn = GetCursorInfo(&ci) ? ci.hCursor : NULL;
+        return hOn != NULL && hOn != hOff;
+    }, 5000 * EmulatorSlowdown());
+    EXPECT_NE(nullptr, hOff);
+    EXPECT_NE(hOff, hOn) << "no hand over the link at its scaled place";
+    MoveMouseTo(ptOff);
+    SendMessageA(hBox, WM_CLOSE, 0, 0);
+
+    PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, corvale.Finish().dwExitCode);
 }
