@@ -96,7 +96,8 @@ int ParseDays(const std::string& text) {
 }
 
 int Usage(std::FILE* err, const std::string& message) {
-  std::fprintf(err, "corvale-merge: %s\n\n%s", message.c_str(), kUsage);
+  Say(err, message);
+  std::fprintf(err, "\n%s", kUsage);
   return kExitTrouble;
 }
 
@@ -201,31 +202,27 @@ class Output {
     if (name_.empty()) return true;
     std::string why;
     if (file_.Open(fs::path(name_), why)) return true;
-    std::fprintf(err, "corvale-merge: %s: not written: %s\n", name_.c_str(), why.c_str());
+    Say(err, name_ + ": not written: " + why);
     return false;
   }
   TextOut& Text() { return name_.empty() ? static_cast<TextOut&>(stream_) : file_; }
+  std::string Name() const { return name_.empty() ? "standard output" : name_; }
   // Puts the output in place; false, with the reason of the first failure on err, when any write
   // failed or the output cannot be put in place.
   bool Finish(std::FILE* err) {
     std::string why;
     if (name_.empty() ? stream_.Finish(why) : file_.Commit(why)) return true;
     if (name_.empty()) {
-      std::fprintf(err, "corvale-merge: standard output: %s\n", why.c_str());
+      Say(err, "standard output: " + why);
     } else {
-      std::fprintf(err, "corvale-merge: %s: not written: %s; the file that was there is left as it was\n",
-                   name_.c_str(), why.c_str());
+      Say(err, name_ + ": not written: " + why + "; the file that was there is left as it was");
     }
     return false;
   }
   // Nothing to write: an earlier file stays.
   void NotWritten(std::FILE* err, const std::string& why) {
     file_.Discard();
-    if (name_.empty()) {
-      std::fprintf(err, "corvale-merge: %s; nothing written\n", why.c_str());
-    } else {
-      std::fprintf(err, "corvale-merge: %s; %s not written\n", why.c_str(), name_.c_str());
-    }
+    Say(err, name_.empty() ? why + "; nothing written" : why + "; " + name_ + " not written");
   }
 
  private:
@@ -257,22 +254,6 @@ bool IsLiveFact(std::string_view name) {
   // "Disk/C:/Bytes Free"
   if (name.size() < 8 || name.substr(0, 5) != "Disk/" || name[6] != ':') return false;
   return std::find(std::begin(kDrive), std::end(kDrive), name.substr(7)) != std::end(kDrive);
-}
-
-// A report's text on a terminal: a control character (an escape sequence in a volume label)
-// is shown as \xNN, never sent to it.
-void AppendShown(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
-  }
 }
 
 void AppendQuoted(std::string& out, bool present, std::string_view value) {
@@ -318,8 +299,13 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
       Skipped(err, named, why);
       return kExitTrouble;
     }
+    const std::string notAReport = NotAReportBecause(raw);
+    if (!notAReport.empty()) {
+      Skipped(err, named, "not a report (" + notAReport + ")");
+      return kExitTrouble;
+    }
     ReportError error;
-    if (table.AddReport(NameOf(path.filename()), FormatUtc(mtime), text, error) != Table::Added::Yes) {
+    if (table.AddReport(NameOf(path.filename(), options.codepage), FormatUtc(mtime), text, error) != Table::Added::Yes) {
       NotAReport(err, named, error);
       return kExitTrouble;
     }
@@ -332,8 +318,13 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
   return diff.empty() ? kExitOk : kExitDifferent;
 }
 
-// What became of each report; every report ends as one of them.
-enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older };
+// What became of each report; every report ends as one of them. SetAside: a file that does
+// not begin as a report (a note beside the reports), which changes no exit code.
+enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older, SetAside };
+
+// A report dated more than this after the run's clock is refused: a copy of another
+// machine's report, dated 2100, would otherwise stand for that machine for ever.
+constexpr std::int64_t kFutureSeconds = 86400;
 
 // The machine a report names, for --latest.
 class MachineOf : public FactSink {
@@ -356,7 +347,11 @@ using Machines = std::unordered_map<std::string, MachineReports>;
 class Merger {
  public:
   Merger(const Options& options, const InputList& inputs, std::FILE* err)
-      : options_(options), inputs_(inputs), err_(err), fates_(inputs.Size(), Fate::Pending) {}
+      : options_(options), inputs_(inputs), err_(err), fates_(inputs.Size(), Fate::Pending),
+        now_(static_cast<std::int64_t>(std::time(nullptr))) {}
+
+  // The run's clock, seconds since 1970 (UTC).
+  std::int64_t Now() const { return now_; }
 
   // Calls use(i, mtime) for each pending report that can be read, its text and time in Text()
   // and Time(); a report that cannot be read is named and left out. A report read in an earlier pass must read the same again: one that a
@@ -371,6 +366,16 @@ class Merger {
       std::string why;
       if (!ReadInput(inputs_.NativePath(i).c_str(), options_.codepage, raw_, text_, mtime, why, tooLarge)) {
         Leave(i, why, tooLarge ? Fate::Refused : Fate::Skipped);
+        continue;
+      }
+      const std::string notAReport = NotAReportBecause(raw_);
+      if (!notAReport.empty()) {
+        Leave(i, "not a report (" + notAReport + ")", Fate::SetAside);
+        continue;
+      }
+      if (mtime > now_ && mtime - now_ > kFutureSeconds) {
+        Leave(i, "dated in the future: its last-write time is more than a day after this run's clock",
+              Fate::Refused);
         continue;
       }
       const std::size_t stamp = std::hash<std::string_view>()(raw_) ^ static_cast<std::size_t>(mtime);
@@ -390,7 +395,7 @@ class Merger {
   void ReadMoreThanOnce() { stamps_.assign(inputs_.Size(), 0); }
 
   void Leave(std::size_t i, const std::string& why, Fate fate) {
-    const char* outcome = fate == Fate::Refused ? "refused" : "skipped";
+    const char* outcome = fate == Fate::Refused ? "refused" : fate == Fate::SetAside ? "set aside" : "skipped";
     Skipped(err_, inputs_.Shown(i), why, outcome);
     fates_[i] = fate;
     if (keepLeftOut_ && leftOut_.size() < kMaxListRows) leftOut_.push_back({inputs_.Shown(i), why, outcome});
@@ -418,7 +423,7 @@ class Merger {
         NotAReport(i, error);
         return;
       }
-      if (sink.machine.empty()) return;
+      if (IsNoName(sink.machine)) return;
       MachineReports& m = machines[sink.machine];
       m.last = i;
       if (m.count++ == 0) {
@@ -443,13 +448,19 @@ class Merger {
     return static_cast<std::size_t>(std::count(fates_.begin(), fates_.end(), fate));
   }
 
-  // The closing line, for a scheduled task's log.
-  void Close() const {
+  // The closing line, for a scheduled task's log: a folder that could not be read counts as
+  // skipped; files set aside are counted where there are any; notWritten: the output that
+  // could not be written, named at the end.
+  void Close(const std::string& notWritten = "") const {
     const std::size_t merged = Count(Fate::Merged);
-    std::fprintf(err_, "corvale-merge: %zu report%s merged, %zu skipped, %zu refused", merged,
-                 merged == 1 ? "" : "s", Count(Fate::Skipped), Count(Fate::Refused));
-    if (options_.latest) std::fprintf(err_, ", %zu older left out", Count(Fate::Older));
-    std::fputs("\n", err_);
+    std::string line = std::to_string(merged) + (merged == 1 ? " report" : " reports") + " merged, " +
+                       std::to_string(Count(Fate::Skipped) + inputs_.FoldersSkipped()) + " skipped, " +
+                       std::to_string(Count(Fate::Refused)) + " refused";
+    if (options_.latest) line += ", " + std::to_string(Count(Fate::Older)) + " older left out";
+    const std::size_t setAside = Count(Fate::SetAside);
+    if (setAside > 0) line += ", " + std::to_string(setAside) + (setAside == 1 ? " set aside (not a report)" : " set aside (not reports)");
+    if (!notWritten.empty()) line += "; " + notWritten + " not written";
+    Say(err_, line);
   }
 
  private:
@@ -463,6 +474,7 @@ class Merger {
   std::vector<LeftOut> leftOut_;
   int passes_ = 0;
   std::size_t current_ = kNone;
+  std::int64_t now_;
   std::string raw_, text_, time_;
 };
 
@@ -488,13 +500,19 @@ bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
 // the number of reports: the first finds the columns, in the reports' order; the second reads
 // each report again and writes its row. False when the output failed.
 bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Table::Style& style) {
-  Table table;
+  // Columns only for what Corvale writes: a report cannot spend the columns the others need.
+  Table table(kMaxColumns, true);
   std::string machine;
   merger.Pass([&](std::size_t i, std::int64_t) {
     ReportError error;
     switch (table.AddColumns(merger.Text(), error, machine)) {
       case Table::Added::Yes: break;
       case Table::Added::NotAReport: merger.NotAReport(i, error); break;
+      case Table::Added::NotCorvales:
+        merger.Leave(i, table.NotCorvalesFact() + " is no fact a Corvale report writes: the wide table has "
+                        "no column for it (--long writes every fact)",
+                     Fate::Refused);
+        break;
       case Table::Added::TooWide:
         merger.Leave(i, "its new columns would take the table past 16,384 columns, more than a "
                         "spreadsheet holds (--long writes one row per fact instead)",
@@ -529,8 +547,7 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
   merger.KeepLeftOut();
   Machines machines;
   merger.SortOutOlder(options.latest ? Fate::Older : Fate::Merged, machines);
-  FleetPage page(static_cast<std::int64_t>(std::time(nullptr)),
-                 options.staleDays >= 0 ? options.staleDays : kStaleDays);
+  FleetPage page(merger.Now(), options.staleDays >= 0 ? options.staleDays : kStaleDays);
   for (const auto& [machine, m] : machines) {
     if (m.count < 2) continue;
     SharedName shared;
@@ -559,8 +576,9 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
   counts.skipped = merger.Count(Fate::Skipped);
   counts.refused = merger.Count(Fate::Refused);
   counts.older = merger.Count(Fate::Older);
+  counts.setAside = merger.Count(Fate::SetAside);
   counts.latest = options.latest;
-  return page.Write(output.Text(), counts, merger.LeftOutFiles(), counts.skipped + counts.refused);
+  return page.Write(output.Text(), counts, merger.LeftOutFiles(), counts.skipped + counts.refused + counts.setAside);
 }
 
 }  // namespace
@@ -595,7 +613,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (!output.Open(err)) return kExitTrouble;
   if (options.diff) return RunDiff(options, output, err);
 
-  const InputList inputs(options.paths, options.recursive, labels.size() > 1, err);
+  const InputList inputs(options.paths, options.recursive, labels.size() > 1, err, options.codepage);
   Merger merger(options, inputs, err);
   bool written = true;
   try {
@@ -617,7 +635,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   } catch (const std::bad_alloc&) {
     // The bounds keep a report's memory small; should the system still refuse, say where.
     if (merger.Reading()) {
-      std::fprintf(err, "corvale-merge: %s: out of memory while reading it\n", merger.ReadingNow().c_str());
+      Say(err, merger.ReadingNow() + ": out of memory while reading it");
     }
     output.NotWritten(err, "out of memory");
     return kExitTrouble;
@@ -629,9 +647,10 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     code = kExitTrouble;
   } else if (!written || !output.Finish(err)) {
     if (!written) output.Finish(err);  // says why the write failed
-    // The last line then says that no table was written.
+    merger.Close(output.Name());
     return kExitTrouble;
-  } else if (merged + merger.Count(Fate::Older) < inputs.Size() || inputs.SomeSkipped()) {
+  } else if (merged + merger.Count(Fate::Older) + merger.Count(Fate::SetAside) < inputs.Size() ||
+             inputs.SomeSkipped()) {
     code = kExitSkipped;
   }
   merger.Close();

@@ -462,7 +462,7 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   page += "</ul>\n";
   if (leftOutTotal > 0) {
     page += "<details id=\"left-out\"><summary>" + Thousands(leftOutTotal) + " file" +
-            (leftOutTotal == 1 ? "" : "s") + " skipped or refused</summary>"
+            (leftOutTotal == 1 ? "" : "s") + " left out</summary>"
             "<table><thead><tr><th>File</th><th></th><th>Why</th></tr></thead><tbody>";
     for (const LeftOut& l : leftOut) {
       page += "<tr><td>" + Html(l.file) + "</td><td>" + Html(l.outcome) + "</td><td>" + Html(l.why) + "</td></tr>";

@@ -28,7 +28,7 @@ constexpr std::size_t kMaxShownChars = 256;
 
 // What the merge did, for the top of the page.
 struct PageCounts {
-  std::size_t merged = 0, skipped = 0, refused = 0, older = 0;
+  std::size_t merged = 0, skipped = 0, refused = 0, older = 0, setAside = 0;
   bool latest = false;
 };
 

@@ -43,7 +43,17 @@ file(READ ${WORK}/fleet.csv hex HEX)
 set(fleet_hex "${hex}")
 expect_rows("${csv}" "${hex}" ${rows} "fleet.csv")
 
-file(WRITE ${WORK}/bad.txt "junk\r\n")
+# A report that goes wrong after its first line is skipped (exit 1); a note that is no report at
+# all is set aside and changes nothing.
+string(REPEAT "-" 69 separator)
+file(WRITE ${WORK}/bad.txt "${separator}\r\njunk\r\n")
+file(WRITE ${WORK}/note.txt "Reports of the second floor.\r\n")
+run(0 -o ${WORK}/partial.csv ${FIXTURES} ${WORK}/note.txt)
+file(READ ${WORK}/partial.csv hex HEX)
+if(NOT hex STREQUAL "${fleet_hex}" OR NOT err MATCHES "note.txt: not a report \\(its first line is not a report's separator line\\); set aside"
+   OR NOT err MATCHES "merged, 0 skipped, 0 refused, 1 set aside \\(not a report\\)\r?\n$")
+  message(FATAL_ERROR "a note beside the reports: ${err}")
+endif()
 run(1 -o ${WORK}/partial.csv ${FIXTURES} ${WORK}/bad.txt)
 file(READ ${WORK}/partial.csv hex HEX)
 if(NOT hex STREQUAL "${fleet_hex}")
@@ -55,7 +65,7 @@ file(READ ${WORK}/stdout hex HEX)
 if(NOT hex STREQUAL "${fleet_hex}")
   message(FATAL_ERROR "standard output differs from the -o file")
 endif()
-if(NOT err MATCHES "bad.txt: line 1: no separator line")
+if(NOT err MATCHES "bad.txt: line 2: expected \\[General Information\\]; skipped")
   message(FATAL_ERROR "bad report not named: ${err}")
 endif()
 

@@ -46,7 +46,8 @@ def check(ok, what):
 # shows WS-102 by it; ws-104.txt is 30 days old. forged.txt is ws-103.txt with only its
 # Machine Name line changed: Windows gives no such name (Wine turned the host name <b>x</b>&amp;
 # into _B_X__B_&AMP_), but anyone who can write to the share can write such a file.
-# junk.txt is no report (skipped) and long.txt a line past the bound (refused).
+# junk.txt goes wrong after its first line (skipped), long.txt has a line past the bound
+# (refused), and README.txt is a note, not a report (set aside).
 shutil.rmtree(work, ignore_errors=True)
 folder = os.path.join(work, 'fleet')
 os.makedirs(folder)
@@ -59,8 +60,10 @@ for name in ages:
 forged = open(os.path.join(fleet, 'ws-103.txt'), 'rb').read()
 forged = re.sub(rb'(\t Machine Name : )[^\r]*', rb'\1<script>alert(3)</script>', forged, count=1)
 open(os.path.join(folder, 'forged.txt'), 'wb').write(forged)
-open(os.path.join(folder, 'junk.txt'), 'wb').write(b'junk\r\n')
-open(os.path.join(folder, 'long.txt'), 'wb').write(b'x' * 17000 + b'\r\n')
+SEPARATOR = b'-' * 69 + b'\r\n'
+open(os.path.join(folder, 'junk.txt'), 'wb').write(SEPARATOR + b'junk\r\n')
+open(os.path.join(folder, 'long.txt'), 'wb').write(SEPARATOR + b'x' * 17000 + b'\r\n')
+open(os.path.join(folder, 'README.txt'), 'wb').write(b'The reports of the second floor.\r\n')
 for name, age in ages.items():
     os.utime(os.path.join(folder, name), (now - age, now - age))
 
@@ -140,7 +143,8 @@ def utc(seconds):
 page = os.path.join(work, 'fleet.html')
 run = subprocess.run([program, '--latest', '--html', page, folder], capture_output=True, text=True, timeout=60)
 check(run.returncode == 1, 'exit code %d, expected 1 (a file skipped, one refused): %s' % (run.returncode, run.stderr))
-check(run.stderr.endswith('corvale-merge: 6 reports merged, 1 skipped, 1 refused, 1 older left out\n'),
+check(run.stderr.endswith('corvale-merge: 6 reports merged, 1 skipped, 1 refused, 1 older left out, '
+                          '1 set aside (not a report)\n'),
       'closing line: ' + run.stderr)
 url = 'file://' + os.path.abspath(page)
 
@@ -193,7 +197,8 @@ try:
                       'newest': utc(max(m['time'] for m in machines)),
                       'oldest': utc(min(m['time'] for m in machines))}, 'figures: %s' % figures)
     left_out = driver.execute_script("return document.getElementById('left-out').textContent;")
-    check('junk.txt' in left_out and 'long.txt' in left_out and 'line longer than 16 KiB' in left_out,
+    check('junk.txt' in left_out and 'long.txt' in left_out and 'line longer than 16 KiB' in left_out
+          and 'README.txt' in left_out and 'not a report' in left_out,
           'the files left out: ' + left_out)
 
     expected_charts = {
