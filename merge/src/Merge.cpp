@@ -15,6 +15,7 @@
 #include "Codepage.h"
 #include "Files.h"
 #include "Inputs.h"
+#include "Json.h"
 #include "Page.h"
 #include "Table.h"
 
@@ -27,6 +28,7 @@ namespace {
 const char kUsage[] =
     "usage: corvale-merge [--codepage N] [-r] [--latest] [--raw] [--bytes] [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] --long [-o FILE] PATH...\n"
+    "       corvale-merge [--codepage N] [-r] [--latest] --json [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] [--stale-days N] --html FILE PATH...\n"
     "       corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt\n"
     "       corvale-merge --help | --version\n"
@@ -42,6 +44,9 @@ const char kUsage[] =
     "  --bytes        sizes as whole numbers of bytes, in columns named \"... (bytes)\"\n"
     "  --long         the long table, for databases: one row per fact, always raw:\n"
     "                 File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes\n"
+    "  --json         JSON Lines, for jq and log pipelines: one object per report, one a line,\n"
+    "                 with File, Machine, Report Time and each fact by its name (an array where\n"
+    "                 a report gives it more than once), sizes also in bytes (\"... (bytes)\")\n"
     "  -r             the reports in the folders' subfolders too (links to folders not followed)\n"
     "  --latest       only each machine's newest report (by Report Time, then by path)\n"
     "  --html FILE    the fleet page instead, one self-contained HTML file: counts, charts, the\n"
@@ -52,11 +57,15 @@ const char kUsage[] =
     "--diff prints the facts that differ between two reports; used and free memory and disk\n"
     "space are left out unless --all is given. Control characters are shown as \\xNN.\n"
     "  -o FILE        write to FILE instead of standard output; FILE is replaced only by a\n"
-    "                 whole new table, and left as it was on any failure\n"
+    "                 whole new table, and left as it was on any failure. A symbolic link that\n"
+    "                 another user put in a folder others may write to is not followed: nothing\n"
+    "                 is read or written (the same for --html)\n"
     "  --codepage N   the reports' code page: 1252 (default), 28591 (latin-1), 65001 (utf-8)\n"
     "A report that holds more than one report may (32,768 facts, a name of 1,024 bytes, 2 MiB\n"
-    "of names, 4 MiB in all), or whose new columns would take the wide table past 16,384, is\n"
-    "refused alone. The last line on standard error counts the reports merged, skipped, refused.\n"
+    "of names, 4 MiB in all, a Machine Name of 255 characters), dated more than a day after the\n"
+    "run's clock, or (for the wide table) with a fact Corvale never writes, is refused alone. A\n"
+    "file whose first line is not a report's separator line is set aside as not a report. The\n"
+    "last line on standard error counts the reports merged, skipped, refused and set aside.\n"
     "Exit code: 0 every report merged; 1 some skipped or refused (each named on standard\n"
     "error); 2 nothing merged, a usage error, or no output written. --diff: 0 the same,\n"
     "1 different, 2 trouble.\n";
@@ -75,6 +84,7 @@ struct Options {
   bool bytes = false;
   bool recursive = false;
   bool latest = false;
+  bool json = false;
   std::string html;
   int staleDays = -1;  // -1: not given
   std::vector<std::string> paths;
@@ -145,6 +155,8 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
       options.recursive = true;
     } else if (a == "--latest") {
       options.latest = true;
+    } else if (a == "--json") {
+      options.json = true;
     } else {
       return Usage(err, "unknown option " + a);
     }
@@ -154,6 +166,9 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
   if (options.diff && (options.raw || options.longTable || options.bytes || options.recursive ||
                        options.latest)) {
     return Usage(err, "--raw, --long, --bytes, -r and --latest make tables, not a --diff");
+  }
+  if (options.json && (options.diff || options.raw || options.longTable || options.bytes || !options.html.empty())) {
+    return Usage(err, "--json writes JSON Lines, not a table, a page or a --diff");
   }
   if (options.longTable && options.bytes) {
     return Usage(err, "--bytes is for the wide table: the long table has its Bytes column");
@@ -496,6 +511,25 @@ bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
   return written;
 }
 
+// JSON Lines: written as each report is read, as the long table is. False when the output
+// failed.
+bool WriteJson(Merger& merger, const InputList& inputs, Output& output) {
+  JsonLines lines(output.Text());
+  bool written = true;
+  merger.Pass([&](std::size_t i, std::int64_t) {
+    if (!written) return;
+    ReportError error;
+    if (lines.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
+      merger.Merged(i);
+    } else if (error.line == 0) {
+      written = false;
+    } else {
+      merger.NotAReport(i, error);
+    }
+  });
+  return written && lines.Finish();
+}
+
 // The wide table in two passes, so that its memory holds the columns and one row, whatever
 // the number of reports: the first finds the columns, in the reports' order; the second reads
 // each report again and writes its row. False when the output failed.
@@ -617,7 +651,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   Merger merger(options, inputs, err);
   bool written = true;
   try {
-    if (options.latest || !options.longTable) merger.ReadMoreThanOnce();
+    if (options.latest || !(options.longTable || options.json)) merger.ReadMoreThanOnce();
     if (options.latest && options.html.empty()) {
       Machines machines;
       merger.SortOutOlder(Fate::Older, machines);
@@ -626,6 +660,8 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       written = WritePage(merger, inputs, output, options);
     } else if (options.longTable) {
       written = WriteLong(merger, inputs, output);
+    } else if (options.json) {
+      written = WriteJson(merger, inputs, output);
     } else {
       Table::Style style;
       style.guard = !options.raw;

@@ -91,7 +91,7 @@ constexpr std::size_t kPartRows = 250;
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
 
-std::string Thousands(std::size_t n) {
+std::string Thousands(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
@@ -107,9 +107,9 @@ std::string Percent(double share) {
 }
 
 // A sum of bytes as the reports write sizes: units of 1024, two decimals.
-std::string Size(std::int64_t bytes) {
+std::string Size(double bytes) {
   static const char* const kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
-  double value = static_cast<double>(bytes);
+  double value = bytes;
   std::size_t unit = 0;
   while ((value >= 1024 || value <= -1024) && unit + 1 < std::size(kUnits)) {
     value /= 1024;
@@ -127,6 +127,22 @@ bool ShareBelow(std::int64_t part, std::int64_t whole, std::int64_t n) {
   return part < q || (part == q && r > 0);
 }
 
+// A drive's free share in tenths of a percent, rounded so that the figure shown agrees with
+// the band and the list the drive is in: 9.995 % is "9.9 %" on the list of drives under 10 %,
+// never "10.0 %". The edges are decided exactly (ShareBelow), the rest by the quotient.
+std::string FreeShare(std::int64_t free, std::int64_t total) {
+  // More free than the whole, or less than nothing, only a hand-made report says.
+  const double share = std::min(std::max(static_cast<double>(free) / static_cast<double>(total), 0.0), 1000.0);
+  long long tenths = static_cast<long long>(share * 1000 + 0.5);
+  static const struct { long long tenths; std::int64_t n; } kEdges[] = {{50, 20}, {100, 10}, {250, 4}};
+  for (const auto& edge : kEdges) {
+    const bool below = ShareBelow(free, total, edge.n);
+    if (below && tenths >= edge.tenths) tenths = edge.tenths - 1;
+    if (!below && tenths < edge.tenths) tenths = edge.tenths;
+  }
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -137,6 +153,12 @@ std::string Html(std::string_view text, std::size_t maxChars = kMaxShownChars) {
   std::string out;
   AppendHtml(out, text, maxChars);
   return out;
+}
+
+// Whole days from then to now (then < now), for any two times: their difference can pass the
+// largest signed number (a last-write time of -2^63), never the largest unsigned one.
+std::uint64_t DaysOld(std::int64_t now, std::int64_t then) {
+  return (static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(then)) / kDay;
 }
 
 // A time as the tables write it, in a <time> element.
@@ -301,7 +323,8 @@ void FleetPage::OnFact(const Fact& fact) {
       hasProcessor_ = true;
     } else if (fact.name == "General/Memory Information/Total Physical Memory") {
       memoryText_ = TrimBlanks(value);
-      hasMemory_ = SizeInBytes(fact, memoryBytes_);
+      // A size below nothing is no size: it would take from the fleet's sum.
+      hasMemory_ = SizeInBytes(fact, memoryBytes_) && memoryBytes_ >= 0;
     }
     return;
   }
@@ -334,7 +357,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
   if (machines_ == 0 || time < oldest_) oldest_ = time;
   ++machines_;
 
-  const std::string machine = hasMachine_ && !machine_.empty() ? Html(machine_) : "(no machine name)";
+  const std::string machine = hasMachine_ && !IsNoName(machine_) ? Html(machine_) : "(no machine name)";
   const std::string fileCell = "<td>" + Html(file) + "</td>";
   os_.Add(hasOs_ ? osText_ : "(not given)");
   processors_.Add(hasProcessor_ ? processor_ : "(not given)");
@@ -343,7 +366,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
   // Windows reports as a little less, is in the band up to 8 GB.
   std::size_t band = 8;
   if (hasMemory_) {
-    memory_ += memoryBytes_;
+    memory_ += static_cast<double>(memoryBytes_);
     ++memoryGiven_;
     band = 0;
     while (band < 7 && memoryBytes_ > (kGiB << band)) ++band;
@@ -363,7 +386,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
     drives += letter;
     const bool sized = d.hasTotal && d.hasFree && d.total > 0;
     const double share = sized ? static_cast<double>(d.free) / static_cast<double>(d.total) : 0;
-    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + Percent(share) + ")";
+    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
     if (!d.fixed && !d.type.empty()) drives += " " + Html(d.type, 64);
     if (!label.empty()) drives += " " + label;
     if (!d.fixed) continue;
@@ -385,14 +408,14 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
       lowSpace_.Add(share, machine_ + '\n' + letter,
                     "<tr><td>" + machine + "</td><td>" + letter + "</td><td>" + Html(d.label, 64) + "</td><td class=\"n\">" +
                         Html(d.freeText, 32) + "</td><td class=\"n\">" + Html(d.totalText, 32) +
-                        "</td><td class=\"n\">" + Percent(share) + "</td>" + fileCell + "</tr>");
+                        "</td><td class=\"n\">" + FreeShare(d.free, d.total) + "</td>" + fileCell + "</tr>");
     }
   }
 
   if (time < now_ - staleDays_ * kDay) {
     stale_.Add(static_cast<double>(time), machine_,
                "<tr><td>" + machine + "</td><td>" + Time(time) + "</td><td class=\"n\">" +
-                   Thousands(static_cast<std::size_t>((now_ - time) / kDay)) + "</td>" + fileCell + "</tr>");
+                   Thousands(DaysOld(now_, time)) + "</td>" + fileCell + "</tr>");
   }
 
   char leastKey[32];

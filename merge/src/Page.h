@@ -111,7 +111,9 @@ class FleetPage : private FactSink {
   int staleDays_;
   std::size_t machines_ = 0;
   std::int64_t newest_ = 0, oldest_ = 0;
-  std::int64_t memory_ = 0;           // the sum of the total physical memory given
+  // The sum of the total physical memory given: in a double, as any whole number of bytes may
+  // come from a report, and a sum of them passes the largest 64-bit number.
+  double memory_ = 0;
   std::size_t memoryGiven_ = 0;
   Tally os_, processors_;
   std::size_t memoryBands_[9] = {};   // 1 GB or less, over 1 to 2 GB, ..., over 64 GB, not given

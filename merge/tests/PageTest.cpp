@@ -122,9 +122,11 @@ TEST(Page, BandsTakeTheirEdgesAsTheLabelsSay) {
   const std::vector<std::string> free = {"under 5 %=1", "5 to 10 %=2", "10 to 25 %=1", "25 % or more=7",
                                          "size not given=1"};
   EXPECT_EQ(Bars(html, "chart-free"), free);
-  const std::vector<std::string> low = {"M2|C:||4.99 GB|100.00 GB|5.0 %|M2.txt",
+  // Each share as shown agrees with the band and the list it is in: 4.99 % is under 5 %, and
+  // 9.99 % is listed under 10 % as 9.9 %.
+  const std::vector<std::string> low = {"M2|C:||4.99 GB|100.00 GB|4.9 %|M2.txt",
                                         "M1|C:||5.00 GB|100.00 GB|5.0 %|M1.txt",
-                                        "M4|C:||9.99 GB|100.00 GB|10.0 %|M4.txt"};
+                                        "M4|C:||9.99 GB|100.00 GB|9.9 %|M4.txt"};
   EXPECT_EQ(Rows(html, "low-space"), low);
 }
 
