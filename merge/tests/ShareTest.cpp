@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Codepage.h"
+#include "Json.h"
 #include "TestUtil.h"
 
 namespace {
@@ -242,5 +243,21 @@ TEST(Share, FileNamesThatAreNotUtf8AreReadAsTheCodePageSays) {
   }
 }
 #endif
+
+// A JSON string holds any UTF-8 text: quotes, backslashes and every control character escaped
+// (DEL as well, so that no line carries a terminal's byte), the rest as it is.
+TEST(Json, StringsEscapeWhatJsonAndTerminalsMustNotSeeRaw) {
+  const struct { const char* name; std::string text, json; } cases[] = {
+      {"plain", "PC-042", "\"PC-042\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"controls", std::string("\x00\x01\t\n\x1b[31m\x1f\x7f", 11), "\"\\u0000\\u0001\\u0009\\u000a\\u001b[31m\\u001f\\u007f\""},
+      {"text beyond ASCII", "\xE2\x82\xAC\xC2\x9D", "\"\xE2\x82\xAC\xC2\x9D\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    merge::AppendJsonString(out, c.text);
+    EXPECT_EQ(out, c.json) << c.name;
+  }
+}
 
 }  // namespace
