@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files.h"
+#include "Json.h"
 
 namespace merge {
 
@@ -32,62 +33,58 @@ const char kStyle[] =
     ".sortable th[aria-sort=ascending]::after{content:' \\25B2'}"
     ".sortable th[aria-sort=descending]::after{content:' \\25BC'}"
     "#filter{margin:2px 10px 8px 0;padding:4px 6px;width:22em;font:inherit}"
-    ".js tbody.later{display:none}";
+    "td.drives{white-space:pre-line}";
 
-// Set first, in the head: the table of all machines may then draw its later parts one frame
-// at a time (below), so that a fleet of thousands is on the screen at once. With scripts off
-// the table is a plain table, drawn whole.
-const char kEarlyScript[] = "document.documentElement.classList.add('js');";
-
-// Draws the later parts of the table of all machines, a part a frame; sorts it by the column
-// whose header is clicked (again: the other way), by each cell's data-v number where it has
-// one, else by its text; and adds a filter box that shows only the rows holding its text. A
-// sort puts the rows back into the parts in their new order and draws them again a part a
-// frame. The table says data-drawn="all" once every part is drawn.
+// Draws the table of all machines from the page's data block (every machine, however many):
+// only the rows in view and a little more, more as the page scrolls down, so that a fleet of
+// 100,000 is on the screen at once. A click on a header (or Enter on it) sorts every machine
+// by that column (again: the other way), by number for memory and drives, else by text; the
+// filter box keeps the machines whose row holds its text and says how many of all it shows.
+// The table says data-drawn="all" when its first rows are drawn. With scripts off the page
+// shows the plain table in its noscript element instead.
 const char kScript[] =
     "(function(){'use strict';"
-    "var table=document.getElementById('all');if(!table)return;"
-    "var parts=Array.prototype.slice.call(table.tBodies),heads=table.tHead.rows[0].cells;"
-    "var rows=[],sizes=[],texts=null,sorted=-1,up=true,run=0;"
-    "parts.forEach(function(p){sizes.push(p.rows.length);"
-    "Array.prototype.push.apply(rows,p.rows);});"
-    "function draw(){var mine=++run,k=1;table.removeAttribute('data-drawn');"
-    "(function next(){if(mine!==run)return;"
-    "if(k<parts.length){parts[k++].classList.remove('later');requestAnimationFrame(next);}"
-    "else table.setAttribute('data-drawn','all');})();}"
-    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'});"
-    "function key(row,i){var c=row.cells[i],v=c.getAttribute('data-v');"
-    "return v===null?c.textContent:Number(v);}"
-    "function sortBy(i){up=sorted===i?!up:true;sorted=i;"
-    "var keyed=rows.map(function(r,n){return[key(r,i),n,r];});"
-    "keyed.sort(function(a,b){var d=typeof a[0]==='number'?a[0]-b[0]:collator.compare(a[0],b[0]);"
-    "return(up?d:-d)||a[1]-b[1];});"
-    "rows=keyed.map(function(k){return k[2];});texts=null;"
-    "var at=0;parts.forEach(function(p,k){if(k>0)p.classList.add('later');"
-    "var f=document.createDocumentFragment();"
-    "for(var n=0;n<sizes[k];++n)f.appendChild(rows[at++]);p.appendChild(f);});"
-    "for(var h=0;h<heads.length;++h)heads[h].setAttribute('aria-sort',"
-    "h===i?(up?'ascending':'descending'):'none');draw();}"
-    "Array.prototype.forEach.call(heads,function(th,i){th.tabIndex=0;"
-    "th.addEventListener('click',function(){sortBy(i);});"
-    "th.addEventListener('keydown',function(e){if(e.key==='Enter'){sortBy(i);}});});"
-    "table.classList.add('sortable');"
+    "var place=document.getElementById('all-place'),data=document.getElementById('machine-data');"
+    "if(!place||!data)return;"
+    "var all=JSON.parse(data.textContent),order=all.map(function(m,k){return k;}),view=order.slice();"
+    "var drawn=0,texts=null,sorted=-1,up=true,CHUNK=200;"
+    "var table=document.createElement('table'),body=table.createTBody(),head=table.createTHead().insertRow();"
+    "table.id='all';table.className='sortable';"
+    "var ths=['Machine','OS','Processor','Memory','Drives','Report Time','File'].map(function(h,i){"
+    "var th=document.createElement('th');th.textContent=h;if(i===3)th.className='n';th.tabIndex=0;"
+    "head.appendChild(th);th.addEventListener('click',function(){sortBy(i);});"
+    "th.addEventListener('keydown',function(e){if(e.key==='Enter')sortBy(i);});return th;});"
     "var box=document.createElement('input'),shown=document.createElement('span');"
     "box.type='search';box.id='filter';box.placeholder='Filter: any text of a row';"
     "box.setAttribute('aria-label','Filter the machines');shown.id='shown';shown.className='note';"
-    "box.addEventListener('input',function(){"
-    "if(!texts)texts=rows.map(function(r){return r.textContent.toLowerCase();});"
-    "var q=box.value.toLowerCase(),n=0;"
-    "rows.forEach(function(r,k){var hit=texts[k].indexOf(q)>=0;r.hidden=!hit;if(hit)++n;});"
-    "shown.textContent=q?n+' of '+rows.length+' shown':'';});"
-    "table.parentNode.insertBefore(box,table);table.parentNode.insertBefore(shown,table);"
-    "draw();})();";
+    "place.appendChild(box);place.appendChild(shown);place.appendChild(table);"
+    "function cell(tr,text){var td=tr.insertCell();td.textContent=text;return td;}"
+    "function row(m){var tr=document.createElement('tr');cell(tr,m[0]);cell(tr,m[1]);cell(tr,m[2]);"
+    "var td=cell(tr,m[3]);td.className='n';td.setAttribute('data-v',m[4]);"
+    "td=cell(tr,m[5]);td.className='drives';td.setAttribute('data-v',m[6]);"
+    "var t=document.createElement('time');t.dateTime=m[7];t.textContent=m[7];tr.insertCell().appendChild(t);"
+    "cell(tr,m[8]);return tr;}"
+    "function more(){var f=document.createDocumentFragment(),end=Math.min(view.length,drawn+CHUNK);"
+    "for(;drawn<end;++drawn)f.appendChild(row(all[view[drawn]]));body.appendChild(f);}"
+    "function low(){return window.innerHeight+window.scrollY>=document.documentElement.scrollHeight-1500;}"
+    "function draw(){body.textContent='';drawn=0;more();while(drawn<view.length&&low())more();"
+    "table.setAttribute('data-drawn','all');}"
+    "window.addEventListener('scroll',function(){while(drawn<view.length&&low())more();});"
+    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'}),keyOf=[0,1,2,4,6,7,8];"
+    "function sortBy(i){up=sorted===i?!up:true;sorted=i;var c=keyOf[i],number=c===4||c===6;"
+    "order.sort(function(a,b){var x=all[a][c],y=all[b][c],d=number?x-y:collator.compare(x,y);"
+    "return(up?d:-d)||a-b;});"
+    "ths.forEach(function(th,h){th.setAttribute('aria-sort',h===i?(up?'ascending':'descending'):'none');});"
+    "filter();}"
+    "function filter(){var q=box.value.toLowerCase();"
+    "if(q&&!texts)texts=all.map(function(m){return[m[0],m[1],m[2],m[3],m[5],m[7],m[8]].join('\\n').toLowerCase();});"
+    "view=q?order.filter(function(k){return texts[k].indexOf(q)>=0;}):order.slice();"
+    "shown.textContent=q?view.length+' of '+all.length+' shown':'';draw();}"
+    "box.addEventListener('input',filter);draw();})();";
 
-// The table of all machines in parts: the first drawn with the page, each later one a frame
-// after the one before (when scripts run).
-constexpr std::size_t kFirstPartRows = 100;
-constexpr std::size_t kPartRows = 250;
-
+// The table of all machines drawn by the page itself, for a browser without scripts: its first
+// rows, in machine order. A browser with scripts reads the noscript element as plain text,
+// which costs it next to nothing.
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
 
@@ -147,6 +144,48 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   return text;
+}
+
+// A report's text as the page shows it, before any markup: control characters as \xNN (as
+// --diff shows them), at most maxChars characters (then "…").
+std::string Shown(std::string_view text, std::size_t maxChars = kMaxShownChars) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    // A character begins at each byte that is not a UTF-8 continuation byte.
+    if ((b & 0xC0) != 0x80 && chars++ == maxChars) {
+      out += "\xE2\x80\xA6";  // …
+      break;
+    }
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
+// Appends text (already as Shown makes it) as a JSON string of the page's data block: its < >
+// and & escaped as well, so that no text can end the block or begin markup in it.
+void AppendData(std::string& out, std::string_view text) {
+  std::string json;
+  AppendJsonString(json, text);
+  for (char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else {
+      out += c;
+    }
+  }
 }
 
 std::string Html(std::string_view text, std::size_t maxChars = kMaxShownChars) {
@@ -375,7 +414,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
 
   // The drives: each fixed one in its band of free space and, under 10 %, on the list of the
   // fullest; the smallest share of free space is the drives cell's sort key.
-  std::string drives;
+  std::string drives, drivesText;  // the cell's HTML, and its text for the data block
   double leastShare = 2;
   for (int i = 0; i < 26; ++i) {
     const Drive& d = drives_[i];
@@ -384,11 +423,22 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
     const std::string label = d.label.empty() ? "" : "\xE2\x80\x9C" + Html(d.label, 64) + "\xE2\x80\x9D";  // “label”
     if (!drives.empty()) drives += "<br>";
     drives += letter;
+    if (!drivesText.empty()) drivesText += '\n';
+    drivesText += letter;
     const bool sized = d.hasTotal && d.hasFree && d.total > 0;
     const double share = sized ? static_cast<double>(d.free) / static_cast<double>(d.total) : 0;
-    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
-    if (!d.fixed && !d.type.empty()) drives += " " + Html(d.type, 64);
-    if (!label.empty()) drives += " " + label;
+    if (sized) {
+      drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
+      drivesText += " " + Shown(d.freeText, 32) + " free of " + Shown(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
+    }
+    if (!d.fixed && !d.type.empty()) {
+      drives += " " + Html(d.type, 64);
+      drivesText += " " + Shown(d.type, 64);
+    }
+    if (!label.empty()) {
+      drives += " " + label;
+      drivesText += " \xE2\x80\x9C" + Shown(d.label, 64) + "\xE2\x80\x9D";
+    }
     if (!d.fixed) continue;
     if (!sized) {
       ++freeBands_[4];
@@ -425,7 +475,25 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
                     std::to_string(hasMemory_ ? memoryBytes_ : -1) + "\">" + Html(memoryText_, 32) +
                     "</td><td data-v=\"" + leastKey + "\">" + drives + "</td><td>" + Time(time) +
                     "</td>" + fileCell + "</tr>";
-  all_.Add(0, machine_ + '\n' + std::string(file), std::move(row));
+  // The first rows as a plain table (for a browser without scripts), and every machine in the
+  // data block that the page's script draws its table from.
+  const std::string key = machine_ + '\n' + std::string(file);
+  all_.Add(0, key, std::move(row));
+  std::string record = "[";
+  for (const std::string& shown : {hasMachine_ && !IsNoName(machine_) ? Shown(machine_) : std::string("(no machine name)"),
+                                  Shown(hasOs_ ? osText_ : ""), Shown(hasProcessor_ ? processor_ : ""),
+                                  Shown(memoryText_, 32)}) {
+    AppendData(record, shown);
+    record += ',';
+  }
+  record += std::to_string(hasMemory_ ? memoryBytes_ : -1) + ",";
+  AppendData(record, drivesText);
+  record += std::string(",") + leastKey + ",";
+  AppendData(record, FormatUtc(time));
+  record += ',';
+  AppendData(record, Shown(file));
+  record += ']';
+  data_.Add(0, key, std::move(record));
   return true;
 }
 
@@ -458,13 +526,12 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   // Nothing loads from anywhere: no fonts, images, frames or connections; only this style and
   // this script, named by their digests.
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
-          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kEarlyScript) + "' 'sha256-" + Sha256Base64(kScript) +
+          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kScript) +
           "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<meta name=\"generator\" content=\"corvale-merge " CORVALE_VERSION "\">\n";
   page += "<title>Corvale fleet: " + Thousands(machines_) + " machine" + (machines_ == 1 ? "" : "s") + "</title>\n";
-  page += "<style>" + std::string(kStyle) + "</style>\n<script>" + std::string(kEarlyScript) +
-          "</script></head>\n<body>\n";
+  page += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
   page += "<h1>Corvale fleet</h1>\n<p class=\"made\">Made by corvale-merge " CORVALE_VERSION " at " +
           Time(now_) + ". Times are the reports' last-write times, UTC.</p>\n";
 
@@ -553,11 +620,9 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
           "column's header sorts by it.</p>";
   const std::size_t total = all_.Total();
   std::vector<std::string> rows = all_.TakeSorted();
-  page += "<table id=\"all\"><thead><tr><th>Machine</th><th>OS</th><th>Processor</th>"
+  page += "<noscript><table id=\"all\"><thead><tr><th>Machine</th><th>OS</th><th>Processor</th>"
           "<th class=\"n\">Memory</th><th>Drives</th><th>Report Time</th><th>File</th></tr></thead><tbody>\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i >= kFirstPartRows && (i - kFirstPartRows) % kPartRows == 0) page += "</tbody><tbody class=\"later\">\n";
-    std::string& row = rows[i];
+  for (std::string& row : rows) {
     page += row;
     page += '\n';
     std::string().swap(row);
@@ -566,8 +631,18 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   page += "</tbody></table>";
   if (total > rows.size()) {
     page += "<p class=\"more\">and " + Thousands(total - rows.size()) +
-            " more machines, not shown here (the CSV tables hold every one)</p>";
+            " more machines, not shown here (with scripts on, the page shows every one; the CSV tables "
+            "hold every one)</p>";
   }
+  page += "</noscript>\n<div id=\"all-place\"></div>\n<script type=\"application/json\" id=\"machine-data\">[";
+  std::vector<std::string> records = data_.TakeSorted();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    page += i == 0 ? "\n" : ",\n";
+    page += records[i];
+    std::string().swap(records[i]);
+    flush(false);
+  }
+  page += "\n]</script>";
   page += "\n<script>" + std::string(kScript) + "</script>\n</body></html>\n";
   flush(true);
   return written;

@@ -120,6 +120,10 @@ class FleetPage : private FactSink {
   std::size_t freeBands_[5] = {};     // under 5 %, 5 to 10 %, 10 to 25 %, 25 % or more, size not given
   RowList lowSpace_{kMaxListRows}, stale_{kMaxListRows}, shared_{kMaxListRows};
   RowList all_{kMaxMachineRows};
+  // Every machine's row as a JSON array, in machine order: the table the script draws, sorts
+  // and filters. [machine, OS, processor, memory, its bytes or -1, drives (a line each), the
+  // fullest fixed drive's free share (2 for none), Report Time, File]
+  RowList data_{static_cast<std::size_t>(-1)};
   ReportReader reader_;
 
   // The report being read.
