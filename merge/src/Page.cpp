@@ -44,10 +44,13 @@ const char kStyle[] =
 // shows the plain table in its noscript element instead.
 const char kScript[] =
     "(function(){'use strict';"
-    "var place=document.getElementById('all-place'),data=document.getElementById('machine-data');"
-    "if(!place||!data)return;"
-    "var all=JSON.parse(data.textContent),order=all.map(function(m,k){return k;}),view=order.slice();"
-    "var drawn=0,texts=null,sorted=-1,up=true,CHUNK=200;"
+    "var place=document.getElementById('all-place'),textBlock=document.getElementById('machine-texts');"
+    "if(!place||!textBlock)return;"
+    "var texts=JSON.parse(textBlock.textContent),all=[];"
+    "Array.prototype.forEach.call(document.querySelectorAll('script.machine-data'),function(s){"
+    "Array.prototype.push.apply(all,JSON.parse(s.textContent));});"
+    "var order=all.map(function(m,k){return k;}),view=order.slice();"
+    "var drawn=0,search=null,sorted=-1,up=true,CHUNK=200;"
     "var table=document.createElement('table'),body=table.createTBody(),head=table.createTHead().insertRow();"
     "table.id='all';table.className='sortable';"
     "var ths=['Machine','OS','Processor','Memory','Drives','Report Time','File'].map(function(h,i){"
@@ -58,27 +61,36 @@ const char kScript[] =
     "box.type='search';box.id='filter';box.placeholder='Filter: any text of a row';"
     "box.setAttribute('aria-label','Filter the machines');shown.id='shown';shown.className='note';"
     "place.appendChild(box);place.appendChild(shown);place.appendChild(table);"
+    "function time(t){return typeof t==='number'?new Date(t*1000).toISOString().slice(0,19)+'Z':t;}"
+    "function file(m){return m[8]===1?m[0]+'.txt':m[8];}"
+    "function drives(m){return m[5].map(function(d){return d[0]+':'+(d[3]<0?'':' '+d[1]+' free of '+texts[d[2]]+"
+    "' ('+Math.floor(d[3]/10)+'.'+d[3]%10+' %)')+texts[d[4]];}).join('\\n');}"
     "function cell(tr,text){var td=tr.insertCell();td.textContent=text;return td;}"
-    "function row(m){var tr=document.createElement('tr');cell(tr,m[0]);cell(tr,m[1]);cell(tr,m[2]);"
-    "var td=cell(tr,m[3]);td.className='n';td.setAttribute('data-v',m[4]);"
-    "td=cell(tr,m[5]);td.className='drives';td.setAttribute('data-v',m[6]);"
-    "var t=document.createElement('time');t.dateTime=m[7];t.textContent=m[7];tr.insertCell().appendChild(t);"
-    "cell(tr,m[8]);return tr;}"
+    "function row(m){var tr=document.createElement('tr');cell(tr,m[0]);cell(tr,texts[m[1]]);cell(tr,texts[m[2]]);"
+    "var td=cell(tr,texts[m[3]]);td.className='n';td.setAttribute('data-v',m[4]);"
+    "td=cell(tr,drives(m));td.className='drives';td.setAttribute('data-v',m[6]);"
+    "var t=document.createElement('time'),at=time(m[7]);t.dateTime=at;t.textContent=at;tr.insertCell().appendChild(t);"
+    "cell(tr,file(m));return tr;}"
     "function more(){var f=document.createDocumentFragment(),end=Math.min(view.length,drawn+CHUNK);"
     "for(;drawn<end;++drawn)f.appendChild(row(all[view[drawn]]));body.appendChild(f);}"
     "function low(){return window.innerHeight+window.scrollY>=document.documentElement.scrollHeight-1500;}"
     "function draw(){body.textContent='';drawn=0;more();while(drawn<view.length&&low())more();"
     "table.setAttribute('data-drawn','all');}"
     "window.addEventListener('scroll',function(){while(drawn<view.length&&low())more();});"
-    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'}),keyOf=[0,1,2,4,6,7,8];"
-    "function sortBy(i){up=sorted===i?!up:true;sorted=i;var c=keyOf[i],number=c===4||c===6;"
-    "order.sort(function(a,b){var x=all[a][c],y=all[b][c],d=number?x-y:collator.compare(x,y);"
+    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'});"
+    "function key(m,i){switch(i){case 0:return m[0];case 1:case 2:return texts[m[i]];case 3:return m[4];"
+    "case 4:return m[6];case 5:return typeof m[7]==='number'?m[7]:(m[7].charAt(0)==='-'?-Infinity:Infinity);"
+    "default:return file(m);}}"
+    "function sortBy(i){up=sorted===i?!up:true;sorted=i;var number=i>=3&&i<=5,"
+    "keys=all.map(function(m){return key(m,i);});"
+    "order.sort(function(a,b){var x=keys[a],y=keys[b],d=number?(x<y?-1:x>y?1:0):collator.compare(x,y);"
     "return(up?d:-d)||a-b;});"
     "ths.forEach(function(th,h){th.setAttribute('aria-sort',h===i?(up?'ascending':'descending'):'none');});"
     "filter();}"
     "function filter(){var q=box.value.toLowerCase();"
-    "if(q&&!texts)texts=all.map(function(m){return[m[0],m[1],m[2],m[3],m[5],m[7],m[8]].join('\\n').toLowerCase();});"
-    "view=q?order.filter(function(k){return texts[k].indexOf(q)>=0;}):order.slice();"
+    "if(q&&!search)search=all.map(function(m){return[m[0],texts[m[1]],texts[m[2]],texts[m[3]],drives(m),"
+    "time(m[7]),file(m)].join('\\n').toLowerCase();});"
+    "view=q?order.filter(function(k){return search[k].indexOf(q)>=0;}):order.slice();"
     "shown.textContent=q?view.length+' of '+all.length+' shown':'';draw();}"
     "box.addEventListener('input',filter);draw();})();";
 
@@ -127,7 +139,7 @@ bool ShareBelow(std::int64_t part, std::int64_t whole, std::int64_t n) {
 // A drive's free share in tenths of a percent, rounded so that the figure shown agrees with
 // the band and the list the drive is in: 9.995 % is "9.9 %" on the list of drives under 10 %,
 // never "10.0 %". The edges are decided exactly (ShareBelow), the rest by the quotient.
-std::string FreeShare(std::int64_t free, std::int64_t total) {
+long long FreeTenths(std::int64_t free, std::int64_t total) {
   // More free than the whole, or less than nothing, only a hand-made report says.
   const double share = std::min(std::max(static_cast<double>(free) / static_cast<double>(total), 0.0), 1000.0);
   long long tenths = static_cast<long long>(share * 1000 + 0.5);
@@ -137,6 +149,11 @@ std::string FreeShare(std::int64_t free, std::int64_t total) {
     if (below && tenths >= edge.tenths) tenths = edge.tenths - 1;
     if (!below && tenths < edge.tenths) tenths = edge.tenths;
   }
+  return tenths;
+}
+
+std::string FreeShare(std::int64_t free, std::int64_t total) {
+  const long long tenths = FreeTenths(free, total);
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
 }
 
@@ -414,7 +431,8 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
 
   // The drives: each fixed one in its band of free space and, under 10 %, on the list of the
   // fullest; the smallest share of free space is the drives cell's sort key.
-  std::string drives, drivesText;  // the cell's HTML, and its text for the data block
+  std::string drives;
+  std::string drivesData;  // the drives for the data block: [letter, free, total, tenths, rest]
   double leastShare = 2;
   for (int i = 0; i < 26; ++i) {
     const Drive& d = drives_[i];
@@ -423,22 +441,24 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
     const std::string label = d.label.empty() ? "" : "\xE2\x80\x9C" + Html(d.label, 64) + "\xE2\x80\x9D";  // “label”
     if (!drives.empty()) drives += "<br>";
     drives += letter;
-    if (!drivesText.empty()) drivesText += '\n';
-    drivesText += letter;
     const bool sized = d.hasTotal && d.hasFree && d.total > 0;
     const double share = sized ? static_cast<double>(d.free) / static_cast<double>(d.total) : 0;
-    if (sized) {
-      drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
-      drivesText += " " + Shown(d.freeText, 32) + " free of " + Shown(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
-    }
+    std::string rest;  // the type of a drive that is not fixed, and the label
+    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
     if (!d.fixed && !d.type.empty()) {
       drives += " " + Html(d.type, 64);
-      drivesText += " " + Shown(d.type, 64);
+      rest += " " + Shown(d.type, 64);
     }
     if (!label.empty()) {
       drives += " " + label;
-      drivesText += " \xE2\x80\x9C" + Shown(d.label, 64) + "\xE2\x80\x9D";
+      rest += " \xE2\x80\x9C" + Shown(d.label, 64) + "\xE2\x80\x9D";
     }
+    drivesData += drivesData.empty() ? "[[" : ",[";
+    AppendData(drivesData, letter.substr(0, 1));
+    drivesData += ',';
+    AppendData(drivesData, sized ? Shown(d.freeText, 32) : "");
+    drivesData += "," + std::to_string(TextNumber(sized ? Shown(d.totalText, 32) : "")) + "," +
+                  std::to_string(sized ? FreeTenths(d.free, d.total) : -1) + "," + std::to_string(TextNumber(rest)) + "]";
     if (!d.fixed) continue;
     if (!sized) {
       ++freeBands_[4];
@@ -468,33 +488,48 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
                    Thousands(DaysOld(now_, time)) + "</td>" + fileCell + "</tr>");
   }
 
-  char leastKey[32];
-  std::snprintf(leastKey, sizeof leastKey, "%.6f", leastShare);
+  // The plain table is not sorted: its cells carry no sort keys.
   std::string row = "<tr><td>" + machine + "</td><td>" + Html(hasOs_ ? osText_ : "") + "</td><td>" +
-                    Html(hasProcessor_ ? processor_ : "") + "</td><td class=\"n\" data-v=\"" +
-                    std::to_string(hasMemory_ ? memoryBytes_ : -1) + "\">" + Html(memoryText_, 32) +
-                    "</td><td data-v=\"" + leastKey + "\">" + drives + "</td><td>" + Time(time) +
-                    "</td>" + fileCell + "</tr>";
+                    Html(hasProcessor_ ? processor_ : "") + "</td><td class=\"n\">" + Html(memoryText_, 32) +
+                    "</td><td>" + drives + "</td><td>" + FormatUtc(time) + "</td>" + fileCell + "</tr>";
   // The first rows as a plain table (for a browser without scripts), and every machine in the
   // data block that the page's script draws its table from.
   const std::string key = machine_ + '\n' + std::string(file);
   all_.Add(0, key, std::move(row));
+  const std::string shownMachine = hasMachine_ && !IsNoName(machine_) ? Shown(machine_) : "(no machine name)";
+  const std::string shownFile = Shown(file);
   std::string record = "[";
-  for (const std::string& shown : {hasMachine_ && !IsNoName(machine_) ? Shown(machine_) : std::string("(no machine name)"),
-                                  Shown(hasOs_ ? osText_ : ""), Shown(hasProcessor_ ? processor_ : ""),
-                                  Shown(memoryText_, 32)}) {
-    AppendData(record, shown);
-    record += ',';
+  AppendData(record, shownMachine);
+  record += "," + std::to_string(TextNumber(Shown(hasOs_ ? osText_ : ""))) + "," +
+            std::to_string(TextNumber(Shown(hasProcessor_ ? processor_ : ""))) + "," +
+            std::to_string(TextNumber(Shown(memoryText_, 32))) + "," +
+            std::to_string(hasMemory_ ? memoryBytes_ : -1) + ",";
+  record += drivesData.empty() ? "[]" : drivesData + "]";
+  char least[32];
+  std::snprintf(least, sizeof least, ",%.6g,", leastShare);
+  record += least;
+  // A time as a number where a script's Date shows it as the tables do (years 0 to 9999).
+  if (time >= -62167219200LL && time <= 253402300799LL) {
+    record += std::to_string(time);
+  } else {
+    AppendData(record, FormatUtc(time));
   }
-  record += std::to_string(hasMemory_ ? memoryBytes_ : -1) + ",";
-  AppendData(record, drivesText);
-  record += std::string(",") + leastKey + ",";
-  AppendData(record, FormatUtc(time));
   record += ',';
-  AppendData(record, Shown(file));
+  // Most shares name each report after its machine (%COMPUTERNAME%.txt): 1 stands for that.
+  if (shownFile == shownMachine + ".txt") {
+    record += '1';
+  } else {
+    AppendData(record, shownFile);
+  }
   record += ']';
   data_.Add(0, key, std::move(record));
   return true;
+}
+
+std::size_t FleetPage::TextNumber(const std::string& text) {
+  const auto placed = textNumbers_.try_emplace(text, texts_.size());
+  if (placed.second) texts_.push_back(text);
+  return placed.first->second;
 }
 
 void FleetPage::AddSharedName(const SharedName& name) {
@@ -634,15 +669,24 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
             " more machines, not shown here (with scripts on, the page shows every one; the CSV tables "
             "hold every one)</p>";
   }
-  page += "</noscript>\n<div id=\"all-place\"></div>\n<script type=\"application/json\" id=\"machine-data\">[";
+  page += "</noscript>\n<div id=\"all-place\"></div>\n<script type=\"application/json\" id=\"machine-texts\">[";
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    if (i > 0) page += ',';
+    AppendData(page, texts_[i]);
+  }
+  page += "]</script>\n";
+  // The machines in blocks of a thousand: a browser reads many small blocks much faster than
+  // one of tens of megabytes.
   std::vector<std::string> records = data_.TakeSorted();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    page += i == 0 ? "\n" : ",\n";
+    if (i % 1000 == 0) page += i == 0 ? "<script type=\"application/json\" class=\"machine-data\">[" :
+                                        "]</script>\n<script type=\"application/json\" class=\"machine-data\">[";
+    if (i % 1000 != 0) page += ',';
     page += records[i];
     std::string().swap(records[i]);
     flush(false);
   }
-  page += "\n]</script>";
+  if (!records.empty()) page += "]</script>";
   page += "\n<script>" + std::string(kScript) + "</script>\n</body></html>\n";
   flush(true);
   return written;

@@ -121,9 +121,16 @@ class FleetPage : private FactSink {
   RowList lowSpace_{kMaxListRows}, stale_{kMaxListRows}, shared_{kMaxListRows};
   RowList all_{kMaxMachineRows};
   // Every machine's row as a JSON array, in machine order: the table the script draws, sorts
-  // and filters. [machine, OS, processor, memory, its bytes or -1, drives (a line each), the
-  // fullest fixed drive's free share (2 for none), Report Time, File]
+  // and filters. [machine, OS, processor, memory text, its bytes or -1, drives, the fullest
+  // fixed drive's free share (2 for none), Report Time in seconds (or its text where a
+  // script's Date cannot show it), File (1: the machine's name and ".txt")]; a drive is
+  // [letter, free, total, free share in tenths of a percent (-1 for none), the rest]. The
+  // texts that many machines share (OS, processor, memory, a drive's total and the rest) are
+  // numbers into texts_, so that a page of 100,000 machines stays small enough to open fast.
   RowList data_{static_cast<std::size_t>(-1)};
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, std::size_t> textNumbers_;
+  std::size_t TextNumber(const std::string& text);
   ReportReader reader_;
 
   // The report being read.

@@ -155,6 +155,12 @@ BARS = ("return Array.from(document.querySelectorAll(arguments[0] + ' g.bar')).m
         "  return [g.querySelector('title').textContent, g.querySelector('text.count').textContent]; });")
 
 
+# The page's script elements by type (sorted) and its images: its own are one script and its
+# data blocks (its texts and its machines), which no browser runs.
+OWN = ("return [Array.from(document.scripts).map(function (s) { return s.type; }).sort(),"
+       " document.images.length];")
+
+
 def chart(driver, selector):
     return {label: int(count.split(' ')[0].replace(',', '')) for label, count in driver.execute_script(BARS, selector)}
 
@@ -235,8 +241,8 @@ try:
     for text in ('<script>alert(1)</script>', '<img src=x onerror=alert(2)>', '<script>alert(3)</script>',
                  '_B_X__B_&AMP_'):
         check(text in everything, 'not shown as text: ' + text)
-    check(driver.execute_script('return [document.scripts.length, document.images.length];') == [2, 0],
-          'scripts or images that are not the page\'s own')
+    check(driver.execute_script(OWN) == [['', 'application/json', 'application/json'], 0],
+          'scripts or images that are not the page\'s own: %s' % driver.execute_script(OWN))
 
     # A click on a header sorts by that column, a second click the other way.
     heads = driver.find_elements(By.CSS_SELECTOR, '#all thead th')
@@ -282,7 +288,7 @@ try:
     driver.get('file://' + bare)
     driver.execute_async_script(browser.TWO_FRAMES)
     no_alert(driver, 'the page without its policy')
-    check(driver.execute_script('return [document.scripts.length, document.images.length];') == [2, 0],
+    check(driver.execute_script(OWN) == [['', 'application/json', 'application/json'], 0],
           'without the policy: scripts or images that are not the page\'s own')
 
     # The policy stops what escaping would not have to: a script and loads put into the page.
