@@ -1,3 +1,4 @@
+// JSON Lines: a report's facts as one JSON object on one line (see Json.h).
 #include "Json.h"
 
 namespace merge {

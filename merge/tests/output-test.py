@@ -115,12 +115,12 @@ def shared_links(root):
         for path, (owner, text) in zip(links, chain):
             os.symlink(text, path)
             os.lchown(path, owner, -1)
-        for option in ('-o', '--html'):
+        for option in (['-o'], ['--html'], ['--json', '-o']):
             with open(secret, 'wb') as f:
                 f.write(YESTERDAY)
             os.chmod(secret, 0o600)
-            result = merge(option, links[0], fixtures)
-            what = '%s (%s)' % (name, option)
+            result = merge(*option, links[0], fixtures)
+            what = '%s (%s)' % (name, ' '.join(option))
             with open(secret, 'rb') as f:
                 now = f.read()
             if followed:
