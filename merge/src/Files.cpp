@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -225,17 +226,33 @@ bool MayFollow(const fs::path& target, std::string& why) {
     FreeSid(admins);
   }
   if (!trusted) {
-    why = "a link (reparse point) of " + AccountName(owner) +
+    std::string name;
+    try {
+      name = target.u8string();
+    } catch (const std::exception&) {
+      name = "a name not valid Unicode";
+    }
+    why = name + " is a link (reparse point) of " + AccountName(owner) +
           ", not of the user running this: not followed, nothing written";
   }
   if (descriptor != nullptr) LocalFree(descriptor);
   return trusted;
 }
+
+// Whether every reparse point on the way to the target, a folder's or its own, may be followed.
+bool LinksOnTheWay(const fs::path& target, std::string& why) {
+  fs::path walked;
+  for (const fs::path& part : target) {
+    walked /= part;
+    if (!MayFollow(walked, why)) return false;
+  }
+  return true;
+}
 }  // namespace
 
 bool OutputFile::Open(const fs::path& target, std::string& why) {
   target_ = target;
-  if (!MayFollow(target, why)) return false;
+  if (!LinksOnTheWay(target, why)) return false;
   // A device (NUL, CON) cannot be replaced: it is written directly.
   HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
