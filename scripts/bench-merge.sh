@@ -17,12 +17,14 @@
 #    machine's name) over all of them each within 1 s to the next frame.
 #    The machines are copies of the real reports of merge/tests/fleet with names, processors,
 #    memory, free space and ages of their own.
+#  - json: --json over 100,000 reports of 3.3 KB: its peak under 64 MB (it is written as the
+#    reports are read, as the long table is) and its time within 2x the long table's;
 #  - names: --latest over 20,000 reports whose Machine Names are 15,000 characters long (each
 #    refused) and over 20,000 of 255 characters (the longest kept): each peak under 64 MB.
 # Each figure is the best time and the largest peak of the runs (three; one for the million).
 # The goals are judged on processor time (user and system), which other work on the machine
 # does not stretch; the wall-clock time is printed beside it.
-# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff|page|names]...   (default: all)
+# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff|page|json|names]...   (default: all)
 #   --exe  measure another build of corvale-merge (an earlier one, for a before-and-after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +32,7 @@ root=$PWD
 exe=
 if [ "${1:-}" = "--exe" ]; then exe=$(realpath "$2"); shift 2; fi
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page names)
+[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page json names)
 if [ -z "$exe" ]; then
   build=$root/build/merge-native
   cmake -S merge -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -254,6 +256,19 @@ PY
         fi
         rm -f "$work/fleet.html"
       done
+      ;;
+    json)
+      few=$(reports 2 100000)
+      echo "--json and --long, 100,000 reports of $(wc -c <"$few/PC-000000.txt") bytes"
+      "$exe" --long -o /dev/null "$few" 2>/dev/null
+      measure 3 "--json" --json -o "$work/fleet.jsonl" "$few"
+      json_s=$cpu json_kb=$kb
+      echo "    $(wc -c <"$work/fleet.jsonl") bytes, $(wc -l <"$work/fleet.jsonl") lines"
+      measure 3 "--long" --long -o "$work/facts.csv" "$few"
+      long_s=$cpu
+      rm -f "$work/fleet.jsonl" "$work/facts.csv"
+      verdict "--json peak under 64 MB ($((json_kb / 1024)) MB)" "$json_kb < 64 * 1024"
+      verdict "--json time within 2x the long table's (${json_s} s, ${long_s} s)" "$json_s <= 2 * $long_s"
       ;;
     names)
       for length in 15000 255; do
