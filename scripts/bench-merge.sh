@@ -12,13 +12,19 @@
 #  - diff: --diff of two reports of 16,000 facts each in under 0.2 s;
 #  - page: the fleet page (--html) of 10,000 machines: under 10 MB, and drawn by headless
 #    Chromium within 3 s (from the start of its load to the first frame with the page laid
-#    out); the time until the table of all machines has drawn all its parts is printed too.
+#    out); of 100,000 machines: its first screen within 2 s of opening (the table of all
+#    machines drawn), and a sort (by processor, then the other way) and a filter (the last
+#    machine's name) over all of them each within 1 s to the next frame.
 #    The machines are copies of the real reports of merge/tests/fleet with names, processors,
 #    memory, free space and ages of their own.
+#  - json: --json over 100,000 reports of 3.3 KB: its peak under 64 MB (it is written as the
+#    reports are read, as the long table is) and its time within 2x the long table's;
+#  - names: --latest over 20,000 reports whose Machine Names are 15,000 characters long (each
+#    refused) and over 20,000 of 255 characters (the longest kept): each peak under 64 MB.
 # Each figure is the best time and the largest peak of the runs (three; one for the million).
 # The goals are judged on processor time (user and system), which other work on the machine
 # does not stretch; the wall-clock time is printed beside it.
-# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff|page]...   (default: all)
+# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff|page|json|names]...   (default: all)
 #   --exe  measure another build of corvale-merge (an earlier one, for a before-and-after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +32,7 @@ root=$PWD
 exe=
 if [ "${1:-}" = "--exe" ]; then exe=$(realpath "$2"); shift 2; fi
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page)
+[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page json names)
 if [ -z "$exe" ]; then
   build=$root/build/merge-native
   cmake -S merge -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -103,6 +109,36 @@ measure() {
     "$(awk -v k="$kb" 'BEGIN {print k / 1024}')"
 }
 
+# pagefleet N: a folder of N machines for the page (made once).
+pagefleet() {
+  local folder=$work/page-$1
+  if [ ! -f "$folder/.done" ]; then
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    /usr/bin/python3 - "$root/merge/tests/fleet" "$folder" "$1" <<'PY'
+import os, re, sys, time
+source, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bases = [open(os.path.join(source, n), 'rb').read() for n in ('ws-101.txt', 'ws-103.txt', 'ws-104.txt')]
+cpus = [b'Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz', b'Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz',
+        b'AMD Ryzen 5 PRO 4650G with Radeon Graphics']
+now = time.time()
+for i in range(count):
+    text = re.sub(rb'Machine Name : [^\r]*', b'Machine Name : PC-%05d' % i, bases[i % 3], count=1)
+    text = re.sub(rb'Processor Name : [^\r]*', b'Processor Name : ' + cpus[i * 7 % 3], text, count=1)
+    text = re.sub(rb'Total Physical Memory: [^\r]*', b'Total Physical Memory: %d.%02d GB' % ([4, 8, 16, 32][i % 4] - 1, i % 100), text, count=1)
+    text = re.sub(rb'Bytes Free [^\r]*', b'Bytes Free %d.%02d GB' % (i * 37 % 250, i % 100), text, count=1)
+    path = os.path.join(folder, 'PC-%05d.txt' % i)
+    with open(path, 'wb') as f:
+        f.write(text)
+    # One machine in fifty has stopped reporting weeks ago.
+    age = (i % 20) * 86400 * (1 if i % 50 else 3)
+    os.utime(path, (now - age, now - age))
+PY
+    touch "$folder/.done"
+  fi
+  echo "$folder"
+}
+
 status=0
 verdict() { if awk "BEGIN {exit !($2)}"; then echo "  $1: met"; else echo "  $1: MISSED"; status=1; fi; }
 echo "corvale-merge on one core ($exe); $(nproc) cores here, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -165,60 +201,96 @@ PY
       verdict "--diff under 0.2 s (${cpu} s)" "$cpu < 0.2"
       ;;
     page)
-      folder=$work/page-10000
-      if [ ! -f "$folder/.done" ]; then
-        rm -rf "$folder"
-        mkdir -p "$folder"
-        /usr/bin/python3 - "$root/merge/tests/fleet" "$folder" 10000 <<'PY'
-import os, re, sys, time
-source, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-bases = [open(os.path.join(source, n), 'rb').read() for n in ('ws-101.txt', 'ws-103.txt', 'ws-104.txt')]
-cpus = [b'Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz', b'Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz',
-        b'AMD Ryzen 5 PRO 4650G with Radeon Graphics']
-now = time.time()
-for i in range(count):
-    text = re.sub(rb'Machine Name : [^\r]*', b'Machine Name : PC-%05d' % i, bases[i % 3], count=1)
-    text = re.sub(rb'Processor Name : [^\r]*', b'Processor Name : ' + cpus[i * 7 % 3], text, count=1)
-    text = re.sub(rb'Total Physical Memory: [^\r]*', b'Total Physical Memory: %d.%02d GB' % ([4, 8, 16, 32][i % 4] - 1, i % 100), text, count=1)
-    text = re.sub(rb'Bytes Free [^\r]*', b'Bytes Free %d.%02d GB' % (i * 37 % 250, i % 100), text, count=1)
-    path = os.path.join(folder, 'PC-%05d.txt' % i)
-    with open(path, 'wb') as f:
-        f.write(text)
-    # One machine in fifty has stopped reporting weeks ago.
-    age = (i % 20) * 86400 * (1 if i % 50 else 3)
-    os.utime(path, (now - age, now - age))
-PY
-        touch "$folder/.done"
-      fi
-      echo "fleet page, 10,000 machines"
-      measure 3 "--html" --html "$work/fleet.html" "$folder"
-      bytes=$(wc -c <"$work/fleet.html")
-      echo "    page: $bytes bytes"
-      read -r drawn whole < <(/usr/bin/python3 - "$root/merge/tests" "$work/fleet.html" <<'PY'
+      for n in 10000 100000; do
+        folder=$(pagefleet "$n")
+        echo "fleet page, $n machines"
+        measure $([ "$n" = 10000 ] && echo 3 || echo 1) "--html" --html "$work/fleet.html" "$folder"
+        bytes=$(wc -c <"$work/fleet.html")
+        echo "    page: $bytes bytes"
+        read -r drawn whole sort filter < <(/usr/bin/python3 - "$root/merge/tests" "$work/fleet.html" "$n" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import browser
 why = browser.missing()
 if why:
-    print('- -')
+    print('- - - -')
     sys.exit()
+# From an event given to the page to the next frame after it, in the page's own clock.
+TIMED = ('var done = arguments[arguments.length - 1], start = performance.now();'
+         'ARGS;'
+         'requestAnimationFrame(function () { requestAnimationFrame(function () {'
+         '  done((performance.now() - start) / 1000); }); });')
+SORT = TIMED.replace('ARGS', "document.querySelectorAll('#all thead th')[2].click()")
+FILTER = TIMED.replace('ARGS', "var box = document.getElementById('filter'); box.value = arguments[0];"
+                               "box.dispatchEvent(new Event('input'))")
 driver = browser.start()
 try:
     times = [browser.draw(driver, sys.argv[2]) for _ in range(3)]
+    sorts = [driver.execute_async_script(SORT) for _ in range(3)]
+    filters = []
+    for _ in range(3):
+        filters.append(driver.execute_async_script(FILTER, 'PC-%05d' % (int(sys.argv[3]) - 1)))
+        driver.execute_async_script(FILTER, '')
+    shown = driver.execute_script("return document.getElementById('shown').textContent;")
 finally:
     driver.quit()
-print('%.2f %.2f' % (min(t[0] for t in times), min(t[1] for t in times)))
+# The first sort and the first filter are the dearest (each makes the keys it then keeps): the
+# slowest of three is given.
+print('%.2f %.2f %.2f %.2f' % (min(t[0] for t in times), min(t[1] for t in times), max(sorts), max(filters)))
 PY
-      )
-      verdict "page under 10 MB ($bytes bytes)" "$bytes < 10 * 1024 * 1024"
-      if [ "$drawn" = - ]; then
-        echo "  draw time: not measured (Chromium or Selenium is not installed: scripts/setup.sh)"
-        status=1
-      else
-        echo "    drawn in $drawn s (best of three); every part of the table drawn in $whole s"
-        verdict "drawn within 3 s ($drawn s)" "$drawn <= 3"
-      fi
-      rm -f "$work/fleet.html"
+        )
+        if [ "$n" = 10000 ]; then
+          verdict "page under 10 MB ($bytes bytes)" "$bytes < 10 * 1024 * 1024"
+        fi
+        if [ "$drawn" = - ]; then
+          echo "  draw time: not measured (Chromium or Selenium is not installed: scripts/setup.sh)"
+          status=1
+        elif [ "$n" = 10000 ]; then
+          echo "    drawn in $drawn s (best of three); the table of all machines drawn in $whole s"
+          verdict "drawn within 3 s ($drawn s)" "$drawn <= 3"
+        else
+          echo "    first screen in $whole s (best of three), a sort in $sort s, a filter in $filter s (slowest of three)"
+          verdict "first screen within 2 s ($whole s)" "$whole <= 2"
+          verdict "sort within 1 s ($sort s)" "$sort <= 1"
+          verdict "filter within 1 s ($filter s)" "$filter <= 1"
+        fi
+        rm -f "$work/fleet.html"
+      done
+      ;;
+    json)
+      few=$(reports 2 100000)
+      echo "--json and --long, 100,000 reports of $(wc -c <"$few/PC-000000.txt") bytes"
+      "$exe" --long -o /dev/null "$few" 2>/dev/null
+      measure 3 "--json" --json -o "$work/fleet.jsonl" "$few"
+      json_s=$cpu json_kb=$kb
+      echo "    $(wc -c <"$work/fleet.jsonl") bytes, $(wc -l <"$work/fleet.jsonl") lines"
+      measure 3 "--long" --long -o "$work/facts.csv" "$few"
+      long_s=$cpu
+      rm -f "$work/fleet.jsonl" "$work/facts.csv"
+      verdict "--json peak under 64 MB ($((json_kb / 1024)) MB)" "$json_kb < 64 * 1024"
+      verdict "--json time within 2x the long table's (${json_s} s, ${long_s} s)" "$json_s <= 2 * $long_s"
+      ;;
+    names)
+      for length in 15000 255; do
+        folder=$work/names-$length
+        if [ ! -f "$folder/.done" ]; then
+          rm -rf "$folder"
+          mkdir -p "$folder"
+          /usr/bin/python3 - "$root/merge/tests/fixtures/win7.txt" "$folder" 20000 "$length" <<'PY'
+import os, sys
+source, folder, count, length = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+text = open(source, 'rb').read()
+for i in range(count):
+    name = (b'PC-%05d-' % i).ljust(length, b'N')
+    with open(os.path.join(folder, 'PC-%05d.txt' % i), 'wb') as f:
+        f.write(text.replace(b'Machine Name : VM', b'Machine Name : ' + name))
+PY
+          touch "$folder/.done"
+        fi
+        echo "--latest over 20,000 reports of Machine Names of $length characters"
+        measure 3 "--latest" --latest -o /dev/null "$folder"
+        verdict "peak under 64 MB ($((kb / 1024)) MB)" "$kb < 64 * 1024"
+      done
       ;;
     *) echo "unknown part $part (wide, long, listing, diff, page)"; exit 2 ;;
   esac

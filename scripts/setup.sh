@@ -12,6 +12,7 @@ packages=(
   python3                                   # the merge tests' checkers (/usr/bin/python3)
   sqlite3 postgresql                        # the databases the merge's long table is loaded into
   time                                      # peak memory in the merge benchmark (/usr/bin/time)
+  jq                                        # reads back the merge's JSON Lines (merge/tests/json-test.py)
   chromium chromium-driver python3-selenium # the merge's fleet page, opened in a real browser
   fonts-dejavu-core                         # a font for the page's screenshot
 )

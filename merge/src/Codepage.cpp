@@ -90,6 +90,19 @@ bool ParseCodepage(std::string_view text, Codepage& codepage) {
   return false;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = Utf8SequenceLength(text, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 void ConvertToUtf8(std::string_view text, Codepage codepage, std::string& out) {
   out.clear();
   out.reserve(text.size() + text.size() / 8);

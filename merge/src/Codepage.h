@@ -19,4 +19,7 @@ bool ParseCodepage(std::string_view text, Codepage& codepage);
 // input every malformed sequence becomes U+FFFD, so the output is always valid UTF-8.
 void ConvertToUtf8(std::string_view text, Codepage codepage, std::string& out);
 
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 }  // namespace merge

@@ -6,12 +6,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <aclapi.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,8 +185,74 @@ bool ReadRegularFile(const fs::path::value_type* path, std::size_t limit, std::s
 
 OutputFile::~OutputFile() { Discard(); }
 
+namespace {
+// The account that owns a file's security descriptor, as "DOMAIN\\name".
+std::string AccountName(PSID sid) {
+  char name[256], domain[256];
+  DWORD nameSize = sizeof name, domainSize = sizeof domain;
+  SID_NAME_USE use;
+  if (!LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) return "another account";
+  return domainSize > 0 ? std::string(domain) + "\\" + name : std::string(name);
+}
+
+// Whether a reparse point (a symbolic link, a junction) may be written through: it is the
+// running user's or the Administrators'. Where the system does not say who owns it, it is
+// taken as it always was.
+bool MayFollow(const fs::path& target, std::string& why) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  const HANDLE h = CreateFileW(target.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool known = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                     nullptr, &descriptor) == ERROR_SUCCESS && owner != nullptr;
+  CloseHandle(h);
+  bool trusted = !known;
+  HANDLE token = nullptr;
+  if (known && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    union { TOKEN_USER user; char room[512]; } info;
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, &info, sizeof info, &size)) trusted = EqualSid(owner, info.user.User.Sid);
+    CloseHandle(token);
+  }
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (known && !trusted &&
+      AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins)) {
+    trusted = EqualSid(owner, admins);
+    FreeSid(admins);
+  }
+  if (!trusted) {
+    std::string name;
+    try {
+      name = target.u8string();
+    } catch (const std::exception&) {
+      name = "a name not valid Unicode";
+    }
+    why = name + " is a link (reparse point) of " + AccountName(owner) +
+          ", not of the user running this: not followed, nothing written";
+  }
+  if (descriptor != nullptr) LocalFree(descriptor);
+  return trusted;
+}
+
+// Whether every reparse point on the way to the target, a folder's or its own, may be followed.
+bool LinksOnTheWay(const fs::path& target, std::string& why) {
+  fs::path walked;
+  for (const fs::path& part : target) {
+    walked /= part;
+    if (!MayFollow(walked, why)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool OutputFile::Open(const fs::path& target, std::string& why) {
   target_ = target;
+  if (!LinksOnTheWay(target, why)) return false;
   // A device (NUL, CON) cannot be replaced: it is written directly.
   HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -279,10 +348,47 @@ extern "C" void OnSignal(int signal) {
   std::raise(signal);
 }
 
-// The file a link points to, following every link on the way; false (with why) for a loop.
+std::string UserName(uid_t uid) {
+  const struct passwd* user = getpwuid(uid);
+  const std::string id = "uid " + std::to_string(static_cast<unsigned long>(uid));
+  return user != nullptr ? std::string(user->pw_name) + " (" + id + ")" : id;
+}
+
+// Whether a link may be followed: it is the running user's or root's, or its folder is one
+// that no one but its owner may write to, or the folder's owner made it. The kernel applies
+// this rule (fs.protected_symlinks) only when it follows a link in a sticky shared folder;
+// this program reads the links itself, so it applies the rule here, to every folder.
+bool MayFollow(const fs::path& link, const struct stat& st, std::string& why) {
+  if (st.st_uid == geteuid() || st.st_uid == 0) return true;
+  fs::path folder = link.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat at;
+  if (stat(folder.c_str(), &at) == 0 && ((at.st_mode & (S_IWGRP | S_IWOTH)) == 0 || at.st_uid == st.st_uid)) {
+    return true;
+  }
+  why = link.string() + " is a symbolic link of " + UserName(st.st_uid) +
+        " in a folder others may write to: not followed, nothing written";
+  return false;
+}
+
+// Whether every link on the way to path, a folder's or its own, may be followed.
+bool LinksOnTheWay(const fs::path& path, std::string& why) {
+  fs::path walked;
+  for (const fs::path& part : path) {
+    walked /= part;
+    struct stat st;
+    if (lstat(walked.c_str(), &st) != 0) return true;  // the rest does not exist yet
+    if (S_ISLNK(st.st_mode) && !MayFollow(walked, st, why)) return false;
+  }
+  return true;
+}
+
+// The file a link points to, following every link on the way; false (with why) for a loop or
+// a link that may not be followed.
 bool FollowLinks(const fs::path& target, fs::path& file, std::string& why) {
   file = target;
   for (int hops = 0; hops < 40; ++hops) {
+    if (!LinksOnTheWay(file, why)) return false;
     struct stat st;
     if (lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::error_code ec;

@@ -45,18 +45,55 @@ bool PathLess(const Char* a, const Char* b) {
 
 }  // namespace
 
+#ifdef _WIN32
 // A Windows file name can hold an unpaired surrogate, which has no UTF-8 form and makes the
 // conversion throw.
-std::string NameOf(const fs::path& path) {
+std::string NameOf(const fs::path& path, Codepage) {
   try {
     return path.u8string();
   } catch (const std::exception&) {
     return "(name not valid Unicode)";
   }
 }
+#else
+std::string NameOf(const fs::path& path, Codepage codepage) {
+  const std::string& name = path.native();
+  if (IsUtf8(name)) return name;
+  std::string text;
+  ConvertToUtf8(name, codepage, text);
+  return text;
+}
+#endif
+
+void AppendShown(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  const auto hex = [&](unsigned b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      hex(b);
+    } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      hex(static_cast<unsigned char>(text[++i]));  // U+0080 to U+009F in UTF-8
+    } else {
+      out += text[i];
+    }
+  }
+}
+
+void Say(std::FILE* err, std::string_view text) {
+  std::string line = "corvale-merge: ";
+  AppendShown(line, text);
+  line += '\n';
+  std::fputs(line.c_str(), err);
+}
 
 void Skipped(std::FILE* err, const std::string& shown, const std::string& why, const char* outcome) {
-  std::fprintf(err, "corvale-merge: %s: %s; %s\n", shown.c_str(), why.c_str(), outcome);
+  Say(err, shown + ": " + why + "; " + outcome);
 }
 
 std::string FolderLabel(const std::string& named) {
@@ -70,8 +107,8 @@ std::string FolderLabel(const std::string& named) {
 }
 
 InputList::InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders,
-                     std::FILE* err)
-    : named_(named), err_(err), labels_(named.size()) {
+                     std::FILE* err, Codepage codepage)
+    : named_(named), err_(err), labels_(named.size()), codepage_(codepage) {
   for (std::uint32_t root = 0; root < named.size(); ++root) {
     roots_.emplace_back(entries_.size(), root);
     std::error_code ec;
@@ -119,8 +156,9 @@ void InputList::ListFolder(std::uint32_t root, bool recursive) {
       names_ += Char(0);
     }
     if (ec) {
-      Skipped(err_, sub.empty() ? named_[root] : NameOf(here), "folder not readable: " + ec.message());
+      Skipped(err_, sub.empty() ? named_[root] : NameOf(here, codepage_), "folder not readable: " + ec.message());
       skipped_ = unreadable = true;
+      ++foldersSkipped_;
     }
   }
   if (entries_.size() == first) {
@@ -150,7 +188,7 @@ InputList::Name InputList::NativePath(std::size_t i) const {
 std::string InputList::File(std::size_t i) const {
   const std::uint32_t root = RootOf(i);
   if (entries_[i] == kItself) return NameOf(fs::path(named_[root]).filename());
-  std::string file = NameOf(fs::path(Name(names_.data() + entries_[i])));
+  std::string file = NameOf(fs::path(Name(names_.data() + entries_[i])), codepage_);
   if (kSeparator != '/') std::replace(file.begin(), file.end(), static_cast<char>(kSeparator), '/');
   return labels_[root] + file;
 }
@@ -158,7 +196,7 @@ std::string InputList::File(std::size_t i) const {
 std::string InputList::Shown(std::size_t i) const {
   const std::uint32_t root = RootOf(i);
   if (entries_[i] == kItself) return named_[root];
-  return NameOf(fs::path(named_[root]) / fs::path(Name(names_.data() + entries_[i])));
+  return NameOf(fs::path(named_[root]) / fs::path(Name(names_.data() + entries_[i])), codepage_);
 }
 
 }  // namespace merge

@@ -12,12 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include "Codepage.h"
+
 namespace merge {
 
-// A name as UTF-8.
-std::string NameOf(const std::filesystem::path& path);
+// A name as UTF-8. A name that is not (a Linux file name is any bytes) is read as the
+// reports' code page reads their text, so the tables and the page stay valid UTF-8.
+std::string NameOf(const std::filesystem::path& path, Codepage codepage = Codepage::Windows1252);
 
-// Prints "corvale-merge: NAME: WHY; skipped" (or refused, or another outcome).
+// Appends text for a terminal: every control character (below 0x20 but the tab, 0x7F, and
+// U+0080 to U+009F: the escape sequences a volume label or a file name may carry) is shown
+// as \xNN, never sent as it is; a backslash stays as it is.
+void AppendShown(std::string& out, std::string_view text);
+
+// Writes "corvale-merge: TEXT" and a line end to err, the text as AppendShown shows it.
+void Say(std::FILE* err, std::string_view text);
+
+// Says "NAME: WHY; skipped" (or refused, or another outcome).
 void Skipped(std::FILE* err, const std::string& shown, const std::string& why,
              const char* outcome = "skipped");
 
@@ -32,7 +43,9 @@ class InputList {
 
   // named: the paths as the user named them. A folder that gives no report, or one that cannot
   // be read, is named on err. prefixFolders: File begins with the folder's label.
-  InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders, std::FILE* err);
+  // codepage: how a file name that is not UTF-8 is read.
+  InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders, std::FILE* err,
+            Codepage codepage = Codepage::Windows1252);
 
   std::size_t Size() const { return entries_.size(); }
   // The input's native path; its File cell (the path relative to the folder named, "/" between
@@ -44,6 +57,8 @@ class InputList {
 
   // Whether a folder named gave no report or could not be read whole.
   bool SomeSkipped() const { return skipped_; }
+  // The folders that could not be read, each skipped.
+  std::size_t FoldersSkipped() const { return foldersSkipped_; }
 
  private:
   static constexpr std::size_t kItself = static_cast<std::size_t>(-1);
@@ -60,6 +75,8 @@ class InputList {
   // Per path named, in order: its first entry.
   std::vector<std::pair<std::size_t, std::uint32_t>> roots_;
   bool skipped_ = false;
+  std::size_t foldersSkipped_ = 0;
+  Codepage codepage_;
 };
 
 }  // namespace merge

@@ -12,6 +12,7 @@
 #endif
 
 #include "Files.h"
+#include "Inputs.h"
 #include "Merge.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     return merge::RunMerge(args, stdout, stderr);
   } catch (const std::exception& e) {
     // Out of memory, or a file system failure that the library reports by throwing.
-    std::fprintf(stderr, "corvale-merge: %s\n", e.what());
+    merge::Say(stderr, e.what());
     return merge::kExitTrouble;
   }
 }

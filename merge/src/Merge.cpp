@@ -15,6 +15,7 @@
 #include "Codepage.h"
 #include "Files.h"
 #include "Inputs.h"
+#include "Json.h"
 #include "Page.h"
 #include "Table.h"
 
@@ -27,6 +28,7 @@ namespace {
 const char kUsage[] =
     "usage: corvale-merge [--codepage N] [-r] [--latest] [--raw] [--bytes] [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] --long [-o FILE] PATH...\n"
+    "       corvale-merge [--codepage N] [-r] [--latest] --json [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] [--stale-days N] --html FILE PATH...\n"
     "       corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt\n"
     "       corvale-merge --help | --version\n"
@@ -42,6 +44,9 @@ const char kUsage[] =
     "  --bytes        sizes as whole numbers of bytes, in columns named \"... (bytes)\"\n"
     "  --long         the long table, for databases: one row per fact, always raw:\n"
     "                 File,Machine,Report Time,Category,Block,Key,Label,Seq,Value,Bytes\n"
+    "  --json         JSON Lines, for jq and log pipelines: one object per report, one a line,\n"
+    "                 with File, Machine, Report Time and each fact by its name (an array where\n"
+    "                 a report gives it more than once), sizes also in bytes (\"... (bytes)\")\n"
     "  -r             the reports in the folders' subfolders too (links to folders not followed)\n"
     "  --latest       only each machine's newest report (by Report Time, then by path)\n"
     "  --html FILE    the fleet page instead, one self-contained HTML file: counts, charts, the\n"
@@ -52,11 +57,15 @@ const char kUsage[] =
     "--diff prints the facts that differ between two reports; used and free memory and disk\n"
     "space are left out unless --all is given. Control characters are shown as \\xNN.\n"
     "  -o FILE        write to FILE instead of standard output; FILE is replaced only by a\n"
-    "                 whole new table, and left as it was on any failure\n"
+    "                 whole new table, and left as it was on any failure. A symbolic link that\n"
+    "                 another user put in a folder others may write to is not followed: nothing\n"
+    "                 is read or written (the same for --html)\n"
     "  --codepage N   the reports' code page: 1252 (default), 28591 (latin-1), 65001 (utf-8)\n"
     "A report that holds more than one report may (32,768 facts, a name of 1,024 bytes, 2 MiB\n"
-    "of names, 4 MiB in all), or whose new columns would take the wide table past 16,384, is\n"
-    "refused alone. The last line on standard error counts the reports merged, skipped, refused.\n"
+    "of names, 4 MiB in all, a Machine Name of 255 characters), dated more than a day after the\n"
+    "run's clock, or (for the wide table) with a fact Corvale never writes, is refused alone. A\n"
+    "file whose first line is not a report's separator line is set aside as not a report. The\n"
+    "last line on standard error counts the reports merged, skipped, refused and set aside.\n"
     "Exit code: 0 every report merged; 1 some skipped or refused (each named on standard\n"
     "error); 2 nothing merged, a usage error, or no output written. --diff: 0 the same,\n"
     "1 different, 2 trouble.\n";
@@ -75,6 +84,7 @@ struct Options {
   bool bytes = false;
   bool recursive = false;
   bool latest = false;
+  bool json = false;
   std::string html;
   int staleDays = -1;  // -1: not given
   std::vector<std::string> paths;
@@ -96,7 +106,8 @@ int ParseDays(const std::string& text) {
 }
 
 int Usage(std::FILE* err, const std::string& message) {
-  std::fprintf(err, "corvale-merge: %s\n\n%s", message.c_str(), kUsage);
+  Say(err, message);
+  std::fprintf(err, "\n%s", kUsage);
   return kExitTrouble;
 }
 
@@ -144,6 +155,8 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
       options.recursive = true;
     } else if (a == "--latest") {
       options.latest = true;
+    } else if (a == "--json") {
+      options.json = true;
     } else {
       return Usage(err, "unknown option " + a);
     }
@@ -153,6 +166,9 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
   if (options.diff && (options.raw || options.longTable || options.bytes || options.recursive ||
                        options.latest)) {
     return Usage(err, "--raw, --long, --bytes, -r and --latest make tables, not a --diff");
+  }
+  if (options.json && (options.diff || options.raw || options.longTable || options.bytes || !options.html.empty())) {
+    return Usage(err, "--json writes JSON Lines, not a table, a page or a --diff");
   }
   if (options.longTable && options.bytes) {
     return Usage(err, "--bytes is for the wide table: the long table has its Bytes column");
@@ -201,31 +217,27 @@ class Output {
     if (name_.empty()) return true;
     std::string why;
     if (file_.Open(fs::path(name_), why)) return true;
-    std::fprintf(err, "corvale-merge: %s: not written: %s\n", name_.c_str(), why.c_str());
+    Say(err, name_ + ": not written: " + why);
     return false;
   }
   TextOut& Text() { return name_.empty() ? static_cast<TextOut&>(stream_) : file_; }
+  std::string Name() const { return name_.empty() ? "standard output" : name_; }
   // Puts the output in place; false, with the reason of the first failure on err, when any write
   // failed or the output cannot be put in place.
   bool Finish(std::FILE* err) {
     std::string why;
     if (name_.empty() ? stream_.Finish(why) : file_.Commit(why)) return true;
     if (name_.empty()) {
-      std::fprintf(err, "corvale-merge: standard output: %s\n", why.c_str());
+      Say(err, "standard output: " + why);
     } else {
-      std::fprintf(err, "corvale-merge: %s: not written: %s; the file that was there is left as it was\n",
-                   name_.c_str(), why.c_str());
+      Say(err, name_ + ": not written: " + why + "; the file that was there is left as it was");
     }
     return false;
   }
   // Nothing to write: an earlier file stays.
   void NotWritten(std::FILE* err, const std::string& why) {
     file_.Discard();
-    if (name_.empty()) {
-      std::fprintf(err, "corvale-merge: %s; nothing written\n", why.c_str());
-    } else {
-      std::fprintf(err, "corvale-merge: %s; %s not written\n", why.c_str(), name_.c_str());
-    }
+    Say(err, name_.empty() ? why + "; nothing written" : why + "; " + name_ + " not written");
   }
 
  private:
@@ -257,22 +269,6 @@ bool IsLiveFact(std::string_view name) {
   // "Disk/C:/Bytes Free"
   if (name.size() < 8 || name.substr(0, 5) != "Disk/" || name[6] != ':') return false;
   return std::find(std::begin(kDrive), std::end(kDrive), name.substr(7)) != std::end(kDrive);
-}
-
-// A report's text on a terminal: a control character (an escape sequence in a volume label)
-// is shown as \xNN, never sent to it.
-void AppendShown(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
-  }
 }
 
 void AppendQuoted(std::string& out, bool present, std::string_view value) {
@@ -318,8 +314,13 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
       Skipped(err, named, why);
       return kExitTrouble;
     }
+    const std::string notAReport = NotAReportBecause(raw);
+    if (!notAReport.empty()) {
+      Skipped(err, named, "not a report (" + notAReport + ")");
+      return kExitTrouble;
+    }
     ReportError error;
-    if (table.AddReport(NameOf(path.filename()), FormatUtc(mtime), text, error) != Table::Added::Yes) {
+    if (table.AddReport(NameOf(path.filename(), options.codepage), FormatUtc(mtime), text, error) != Table::Added::Yes) {
       NotAReport(err, named, error);
       return kExitTrouble;
     }
@@ -332,8 +333,13 @@ int RunDiff(const Options& options, Output& output, std::FILE* err) {
   return diff.empty() ? kExitOk : kExitDifferent;
 }
 
-// What became of each report; every report ends as one of them.
-enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older };
+// What became of each report; every report ends as one of them. SetAside: a file that does
+// not begin as a report (a note beside the reports), which changes no exit code.
+enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older, SetAside };
+
+// A report dated more than this after the run's clock is refused: a copy of another
+// machine's report, dated 2100, would otherwise stand for that machine for ever.
+constexpr std::int64_t kFutureSeconds = 86400;
 
 // The machine a report names, for --latest.
 class MachineOf : public FactSink {
@@ -356,7 +362,11 @@ using Machines = std::unordered_map<std::string, MachineReports>;
 class Merger {
  public:
   Merger(const Options& options, const InputList& inputs, std::FILE* err)
-      : options_(options), inputs_(inputs), err_(err), fates_(inputs.Size(), Fate::Pending) {}
+      : options_(options), inputs_(inputs), err_(err), fates_(inputs.Size(), Fate::Pending),
+        now_(static_cast<std::int64_t>(std::time(nullptr))) {}
+
+  // The run's clock, seconds since 1970 (UTC).
+  std::int64_t Now() const { return now_; }
 
   // Calls use(i, mtime) for each pending report that can be read, its text and time in Text()
   // and Time(); a report that cannot be read is named and left out. A report read in an earlier pass must read the same again: one that a
@@ -371,6 +381,16 @@ class Merger {
       std::string why;
       if (!ReadInput(inputs_.NativePath(i).c_str(), options_.codepage, raw_, text_, mtime, why, tooLarge)) {
         Leave(i, why, tooLarge ? Fate::Refused : Fate::Skipped);
+        continue;
+      }
+      const std::string notAReport = NotAReportBecause(raw_);
+      if (!notAReport.empty()) {
+        Leave(i, "not a report (" + notAReport + ")", Fate::SetAside);
+        continue;
+      }
+      if (mtime > now_ && mtime - now_ > kFutureSeconds) {
+        Leave(i, "dated in the future: its last-write time is more than a day after this run's clock",
+              Fate::Refused);
         continue;
       }
       const std::size_t stamp = std::hash<std::string_view>()(raw_) ^ static_cast<std::size_t>(mtime);
@@ -390,7 +410,7 @@ class Merger {
   void ReadMoreThanOnce() { stamps_.assign(inputs_.Size(), 0); }
 
   void Leave(std::size_t i, const std::string& why, Fate fate) {
-    const char* outcome = fate == Fate::Refused ? "refused" : "skipped";
+    const char* outcome = fate == Fate::Refused ? "refused" : fate == Fate::SetAside ? "set aside" : "skipped";
     Skipped(err_, inputs_.Shown(i), why, outcome);
     fates_[i] = fate;
     if (keepLeftOut_ && leftOut_.size() < kMaxListRows) leftOut_.push_back({inputs_.Shown(i), why, outcome});
@@ -418,7 +438,7 @@ class Merger {
         NotAReport(i, error);
         return;
       }
-      if (sink.machine.empty()) return;
+      if (IsNoName(sink.machine)) return;
       MachineReports& m = machines[sink.machine];
       m.last = i;
       if (m.count++ == 0) {
@@ -443,13 +463,19 @@ class Merger {
     return static_cast<std::size_t>(std::count(fates_.begin(), fates_.end(), fate));
   }
 
-  // The closing line, for a scheduled task's log.
-  void Close() const {
+  // The closing line, for a scheduled task's log: a folder that could not be read counts as
+  // skipped; files set aside are counted where there are any; notWritten: the output that
+  // could not be written, named at the end.
+  void Close(const std::string& notWritten = "") const {
     const std::size_t merged = Count(Fate::Merged);
-    std::fprintf(err_, "corvale-merge: %zu report%s merged, %zu skipped, %zu refused", merged,
-                 merged == 1 ? "" : "s", Count(Fate::Skipped), Count(Fate::Refused));
-    if (options_.latest) std::fprintf(err_, ", %zu older left out", Count(Fate::Older));
-    std::fputs("\n", err_);
+    std::string line = std::to_string(merged) + (merged == 1 ? " report" : " reports") + " merged, " +
+                       std::to_string(Count(Fate::Skipped) + inputs_.FoldersSkipped()) + " skipped, " +
+                       std::to_string(Count(Fate::Refused)) + " refused";
+    if (options_.latest) line += ", " + std::to_string(Count(Fate::Older)) + " older left out";
+    const std::size_t setAside = Count(Fate::SetAside);
+    if (setAside > 0) line += ", " + std::to_string(setAside) + (setAside == 1 ? " set aside (not a report)" : " set aside (not reports)");
+    if (!notWritten.empty()) line += "; " + notWritten + " not written";
+    Say(err_, line);
   }
 
  private:
@@ -463,6 +489,7 @@ class Merger {
   std::vector<LeftOut> leftOut_;
   int passes_ = 0;
   std::size_t current_ = kNone;
+  std::int64_t now_;
   std::string raw_, text_, time_;
 };
 
@@ -484,17 +511,42 @@ bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
   return written;
 }
 
+// JSON Lines: written as each report is read, as the long table is. False when the output
+// failed.
+bool WriteJson(Merger& merger, const InputList& inputs, Output& output) {
+  JsonLines lines(output.Text());
+  bool written = true;
+  merger.Pass([&](std::size_t i, std::int64_t) {
+    if (!written) return;
+    ReportError error;
+    if (lines.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
+      merger.Merged(i);
+    } else if (error.line == 0) {
+      written = false;
+    } else {
+      merger.NotAReport(i, error);
+    }
+  });
+  return written && lines.Finish();
+}
+
 // The wide table in two passes, so that its memory holds the columns and one row, whatever
 // the number of reports: the first finds the columns, in the reports' order; the second reads
 // each report again and writes its row. False when the output failed.
 bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Table::Style& style) {
-  Table table;
+  // Columns only for what Corvale writes: a report cannot spend the columns the others need.
+  Table table(kMaxColumns, true);
   std::string machine;
   merger.Pass([&](std::size_t i, std::int64_t) {
     ReportError error;
     switch (table.AddColumns(merger.Text(), error, machine)) {
       case Table::Added::Yes: break;
       case Table::Added::NotAReport: merger.NotAReport(i, error); break;
+      case Table::Added::NotCorvales:
+        merger.Leave(i, table.NotCorvalesFact() + " is no fact a Corvale report writes: the wide table has "
+                        "no column for it (--long writes every fact)",
+                     Fate::Refused);
+        break;
       case Table::Added::TooWide:
         merger.Leave(i, "its new columns would take the table past 16,384 columns, more than a "
                         "spreadsheet holds (--long writes one row per fact instead)",
@@ -529,8 +581,7 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
   merger.KeepLeftOut();
   Machines machines;
   merger.SortOutOlder(options.latest ? Fate::Older : Fate::Merged, machines);
-  FleetPage page(static_cast<std::int64_t>(std::time(nullptr)),
-                 options.staleDays >= 0 ? options.staleDays : kStaleDays);
+  FleetPage page(merger.Now(), options.staleDays >= 0 ? options.staleDays : kStaleDays);
   for (const auto& [machine, m] : machines) {
     if (m.count < 2) continue;
     SharedName shared;
@@ -559,8 +610,9 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
   counts.skipped = merger.Count(Fate::Skipped);
   counts.refused = merger.Count(Fate::Refused);
   counts.older = merger.Count(Fate::Older);
+  counts.setAside = merger.Count(Fate::SetAside);
   counts.latest = options.latest;
-  return page.Write(output.Text(), counts, merger.LeftOutFiles(), counts.skipped + counts.refused);
+  return page.Write(output.Text(), counts, merger.LeftOutFiles(), counts.skipped + counts.refused + counts.setAside);
 }
 
 }  // namespace
@@ -595,11 +647,11 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (!output.Open(err)) return kExitTrouble;
   if (options.diff) return RunDiff(options, output, err);
 
-  const InputList inputs(options.paths, options.recursive, labels.size() > 1, err);
+  const InputList inputs(options.paths, options.recursive, labels.size() > 1, err, options.codepage);
   Merger merger(options, inputs, err);
   bool written = true;
   try {
-    if (options.latest || !options.longTable) merger.ReadMoreThanOnce();
+    if (options.latest || !(options.longTable || options.json)) merger.ReadMoreThanOnce();
     if (options.latest && options.html.empty()) {
       Machines machines;
       merger.SortOutOlder(Fate::Older, machines);
@@ -608,6 +660,8 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       written = WritePage(merger, inputs, output, options);
     } else if (options.longTable) {
       written = WriteLong(merger, inputs, output);
+    } else if (options.json) {
+      written = WriteJson(merger, inputs, output);
     } else {
       Table::Style style;
       style.guard = !options.raw;
@@ -617,7 +671,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   } catch (const std::bad_alloc&) {
     // The bounds keep a report's memory small; should the system still refuse, say where.
     if (merger.Reading()) {
-      std::fprintf(err, "corvale-merge: %s: out of memory while reading it\n", merger.ReadingNow().c_str());
+      Say(err, merger.ReadingNow() + ": out of memory while reading it");
     }
     output.NotWritten(err, "out of memory");
     return kExitTrouble;
@@ -629,9 +683,10 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     code = kExitTrouble;
   } else if (!written || !output.Finish(err)) {
     if (!written) output.Finish(err);  // says why the write failed
-    // The last line then says that no table was written.
+    merger.Close(output.Name());
     return kExitTrouble;
-  } else if (merged + merger.Count(Fate::Older) < inputs.Size() || inputs.SomeSkipped()) {
+  } else if (merged + merger.Count(Fate::Older) + merger.Count(Fate::SetAside) < inputs.Size() ||
+             inputs.SomeSkipped()) {
     code = kExitSkipped;
   }
   merger.Close();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files.h"
+#include "Json.h"
 
 namespace merge {
 
@@ -32,66 +33,74 @@ const char kStyle[] =
     ".sortable th[aria-sort=ascending]::after{content:' \\25B2'}"
     ".sortable th[aria-sort=descending]::after{content:' \\25BC'}"
     "#filter{margin:2px 10px 8px 0;padding:4px 6px;width:22em;font:inherit}"
-    ".js tbody.later{display:none}";
+    "td.drives{white-space:pre-line}";
 
-// Set first, in the head: the table of all machines may then draw its later parts one frame
-// at a time (below), so that a fleet of thousands is on the screen at once. With scripts off
-// the table is a plain table, drawn whole.
-const char kEarlyScript[] = "document.documentElement.classList.add('js');";
-
-// Draws the later parts of the table of all machines, a part a frame; sorts it by the column
-// whose header is clicked (again: the other way), by each cell's data-v number where it has
-// one, else by its text; and adds a filter box that shows only the rows holding its text. A
-// sort puts the rows back into the parts in their new order and draws them again a part a
-// frame. The table says data-drawn="all" once every part is drawn.
+// Draws the table of all machines from the page's data block (every machine, however many):
+// only the rows in view and a little more, more as the page scrolls down, so that a fleet of
+// 100,000 is on the screen at once. A click on a header (or Enter on it) sorts every machine
+// by that column (again: the other way), by number for memory and drives, else by text; the
+// filter box keeps the machines whose row holds its text and says how many of all it shows.
+// The table says data-drawn="all" when its first rows are drawn. With scripts off the page
+// shows the plain table in its noscript element instead.
 const char kScript[] =
     "(function(){'use strict';"
-    "var table=document.getElementById('all');if(!table)return;"
-    "var parts=Array.prototype.slice.call(table.tBodies),heads=table.tHead.rows[0].cells;"
-    "var rows=[],sizes=[],texts=null,sorted=-1,up=true,run=0;"
-    "parts.forEach(function(p){sizes.push(p.rows.length);"
-    "Array.prototype.push.apply(rows,p.rows);});"
-    "function draw(){var mine=++run,k=1;table.removeAttribute('data-drawn');"
-    "(function next(){if(mine!==run)return;"
-    "if(k<parts.length){parts[k++].classList.remove('later');requestAnimationFrame(next);}"
-    "else table.setAttribute('data-drawn','all');})();}"
-    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'});"
-    "function key(row,i){var c=row.cells[i],v=c.getAttribute('data-v');"
-    "return v===null?c.textContent:Number(v);}"
-    "function sortBy(i){up=sorted===i?!up:true;sorted=i;"
-    "var keyed=rows.map(function(r,n){return[key(r,i),n,r];});"
-    "keyed.sort(function(a,b){var d=typeof a[0]==='number'?a[0]-b[0]:collator.compare(a[0],b[0]);"
-    "return(up?d:-d)||a[1]-b[1];});"
-    "rows=keyed.map(function(k){return k[2];});texts=null;"
-    "var at=0;parts.forEach(function(p,k){if(k>0)p.classList.add('later');"
-    "var f=document.createDocumentFragment();"
-    "for(var n=0;n<sizes[k];++n)f.appendChild(rows[at++]);p.appendChild(f);});"
-    "for(var h=0;h<heads.length;++h)heads[h].setAttribute('aria-sort',"
-    "h===i?(up?'ascending':'descending'):'none');draw();}"
-    "Array.prototype.forEach.call(heads,function(th,i){th.tabIndex=0;"
-    "th.addEventListener('click',function(){sortBy(i);});"
-    "th.addEventListener('keydown',function(e){if(e.key==='Enter'){sortBy(i);}});});"
-    "table.classList.add('sortable');"
+    "var place=document.getElementById('all-place'),textBlock=document.getElementById('machine-texts');"
+    "if(!place||!textBlock)return;"
+    "var texts=JSON.parse(textBlock.textContent),all=[];"
+    "Array.prototype.forEach.call(document.querySelectorAll('script.machine-data'),function(s){"
+    "Array.prototype.push.apply(all,JSON.parse(s.textContent));});"
+    "var order=all.map(function(m,k){return k;}),view=order.slice();"
+    "var drawn=0,search=null,sorted=-1,up=true,CHUNK=200;"
+    "var table=document.createElement('table'),body=table.createTBody(),head=table.createTHead().insertRow();"
+    "table.id='all';table.className='sortable';"
+    "var ths=['Machine','OS','Processor','Memory','Drives','Report Time','File'].map(function(h,i){"
+    "var th=document.createElement('th');th.textContent=h;if(i===3)th.className='n';th.tabIndex=0;"
+    "head.appendChild(th);th.addEventListener('click',function(){sortBy(i);});"
+    "th.addEventListener('keydown',function(e){if(e.key==='Enter')sortBy(i);});return th;});"
     "var box=document.createElement('input'),shown=document.createElement('span');"
     "box.type='search';box.id='filter';box.placeholder='Filter: any text of a row';"
     "box.setAttribute('aria-label','Filter the machines');shown.id='shown';shown.className='note';"
-    "box.addEventListener('input',function(){"
-    "if(!texts)texts=rows.map(function(r){return r.textContent.toLowerCase();});"
-    "var q=box.value.toLowerCase(),n=0;"
-    "rows.forEach(function(r,k){var hit=texts[k].indexOf(q)>=0;r.hidden=!hit;if(hit)++n;});"
-    "shown.textContent=q?n+' of '+rows.length+' shown':'';});"
-    "table.parentNode.insertBefore(box,table);table.parentNode.insertBefore(shown,table);"
-    "draw();})();";
+    "place.appendChild(box);place.appendChild(shown);place.appendChild(table);"
+    "function time(t){return typeof t==='number'?new Date(t*1000).toISOString().slice(0,19)+'Z':t;}"
+    "function file(m){return m[8]===1?m[0]+'.txt':m[8];}"
+    "function drives(m){return m[5].map(function(d){return d[0]+':'+(d[3]<0?'':' '+d[1]+' free of '+texts[d[2]]+"
+    "' ('+Math.floor(d[3]/10)+'.'+d[3]%10+' %)')+texts[d[4]];}).join('\\n');}"
+    "function cell(tr,text){var td=tr.insertCell();td.textContent=text;return td;}"
+    "function row(m){var tr=document.createElement('tr');cell(tr,m[0]);cell(tr,texts[m[1]]);cell(tr,texts[m[2]]);"
+    "var td=cell(tr,texts[m[3]]);td.className='n';td.setAttribute('data-v',m[4]);"
+    "td=cell(tr,drives(m));td.className='drives';td.setAttribute('data-v',m[6]);"
+    "var t=document.createElement('time'),at=time(m[7]);t.dateTime=at;t.textContent=at;tr.insertCell().appendChild(t);"
+    "cell(tr,file(m));return tr;}"
+    "function more(){var f=document.createDocumentFragment(),end=Math.min(view.length,drawn+CHUNK);"
+    "for(;drawn<end;++drawn)f.appendChild(row(all[view[drawn]]));body.appendChild(f);}"
+    "function low(){return window.innerHeight+window.scrollY>=document.documentElement.scrollHeight-1500;}"
+    "function draw(){body.textContent='';drawn=0;more();while(drawn<view.length&&low())more();"
+    "table.setAttribute('data-drawn','all');}"
+    "window.addEventListener('scroll',function(){while(drawn<view.length&&low())more();});"
+    "var collator=new Intl.Collator(undefined,{numeric:true,sensitivity:'base'});"
+    "function key(m,i){switch(i){case 0:return m[0];case 1:case 2:return texts[m[i]];case 3:return m[4];"
+    "case 4:return m[6];case 5:return typeof m[7]==='number'?m[7]:(m[7].charAt(0)==='-'?-Infinity:Infinity);"
+    "default:return file(m);}}"
+    "function sortBy(i){up=sorted===i?!up:true;sorted=i;var number=i>=3&&i<=5,"
+    "keys=all.map(function(m){return key(m,i);});"
+    "order.sort(function(a,b){var x=keys[a],y=keys[b],d=number?(x<y?-1:x>y?1:0):collator.compare(x,y);"
+    "return(up?d:-d)||a-b;});"
+    "ths.forEach(function(th,h){th.setAttribute('aria-sort',h===i?(up?'ascending':'descending'):'none');});"
+    "filter();}"
+    "function filter(){var q=box.value.toLowerCase();"
+    "if(q&&!search)search=all.map(function(m){return[m[0],texts[m[1]],texts[m[2]],texts[m[3]],drives(m),"
+    "time(m[7]),file(m)].join('\\n').toLowerCase();});"
+    "view=q?order.filter(function(k){return search[k].indexOf(q)>=0;}):order.slice();"
+    "shown.textContent=q?view.length+' of '+all.length+' shown':'';draw();}"
+    "box.addEventListener('input',filter);draw();})();";
 
-// The table of all machines in parts: the first drawn with the page, each later one a frame
-// after the one before (when scripts run).
-constexpr std::size_t kFirstPartRows = 100;
-constexpr std::size_t kPartRows = 250;
-
+// The table of all machines drawn by the page itself, for a browser without scripts: its first
+// rows, in machine order. A browser with scripts reads the noscript element as plain text,
+// which costs it next to nothing.
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
 
-std::string Thousands(std::size_t n) {
+std::string Thousands(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
@@ -107,9 +116,9 @@ std::string Percent(double share) {
 }
 
 // A sum of bytes as the reports write sizes: units of 1024, two decimals.
-std::string Size(std::int64_t bytes) {
+std::string Size(double bytes) {
   static const char* const kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
-  double value = static_cast<double>(bytes);
+  double value = bytes;
   std::size_t unit = 0;
   while ((value >= 1024 || value <= -1024) && unit + 1 < std::size(kUnits)) {
     value /= 1024;
@@ -127,16 +136,85 @@ bool ShareBelow(std::int64_t part, std::int64_t whole, std::int64_t n) {
   return part < q || (part == q && r > 0);
 }
 
+// A drive's free share in tenths of a percent, rounded so that the figure shown agrees with
+// the band and the list the drive is in: 9.995 % is "9.9 %" on the list of drives under 10 %,
+// never "10.0 %". The edges are decided exactly (ShareBelow), the rest by the quotient.
+long long FreeTenths(std::int64_t free, std::int64_t total) {
+  // More free than the whole, or less than nothing, only a hand-made report says.
+  const double share = std::min(std::max(static_cast<double>(free) / static_cast<double>(total), 0.0), 1000.0);
+  long long tenths = static_cast<long long>(share * 1000 + 0.5);
+  static const struct { long long tenths; std::int64_t n; } kEdges[] = {{50, 20}, {100, 10}, {250, 4}};
+  for (const auto& edge : kEdges) {
+    const bool below = ShareBelow(free, total, edge.n);
+    if (below && tenths >= edge.tenths) tenths = edge.tenths - 1;
+    if (!below && tenths < edge.tenths) tenths = edge.tenths;
+  }
+  return tenths;
+}
+
+std::string FreeShare(std::int64_t free, std::int64_t total) {
+  const long long tenths = FreeTenths(free, total);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %";
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   return text;
 }
 
+// A report's text as the page shows it, before any markup: control characters as \xNN (as
+// --diff shows them), at most maxChars characters (then "…").
+std::string Shown(std::string_view text, std::size_t maxChars = kMaxShownChars) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    // A character begins at each byte that is not a UTF-8 continuation byte.
+    if ((b & 0xC0) != 0x80 && chars++ == maxChars) {
+      out += "\xE2\x80\xA6";  // …
+      break;
+    }
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
+// Appends text (already as Shown makes it) as a JSON string of the page's data block: its < >
+// and & escaped as well, so that no text can end the block or begin markup in it.
+void AppendData(std::string& out, std::string_view text) {
+  std::string json;
+  AppendJsonString(json, text);
+  for (char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else {
+      out += c;
+    }
+  }
+}
+
 std::string Html(std::string_view text, std::size_t maxChars = kMaxShownChars) {
   std::string out;
   AppendHtml(out, text, maxChars);
   return out;
+}
+
+// Whole days from then to now (then < now), for any two times: their difference can pass the
+// largest signed number (a last-write time of -2^63), never the largest unsigned one.
+std::uint64_t DaysOld(std::int64_t now, std::int64_t then) {
+  return (static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(then)) / kDay;
 }
 
 // A time as the tables write it, in a <time> element.
@@ -301,7 +379,8 @@ void FleetPage::OnFact(const Fact& fact) {
       hasProcessor_ = true;
     } else if (fact.name == "General/Memory Information/Total Physical Memory") {
       memoryText_ = TrimBlanks(value);
-      hasMemory_ = SizeInBytes(fact, memoryBytes_);
+      // A size below nothing is no size: it would take from the fleet's sum.
+      hasMemory_ = SizeInBytes(fact, memoryBytes_) && memoryBytes_ >= 0;
     }
     return;
   }
@@ -334,7 +413,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
   if (machines_ == 0 || time < oldest_) oldest_ = time;
   ++machines_;
 
-  const std::string machine = hasMachine_ && !machine_.empty() ? Html(machine_) : "(no machine name)";
+  const std::string machine = hasMachine_ && !IsNoName(machine_) ? Html(machine_) : "(no machine name)";
   const std::string fileCell = "<td>" + Html(file) + "</td>";
   os_.Add(hasOs_ ? osText_ : "(not given)");
   processors_.Add(hasProcessor_ ? processor_ : "(not given)");
@@ -343,7 +422,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
   // Windows reports as a little less, is in the band up to 8 GB.
   std::size_t band = 8;
   if (hasMemory_) {
-    memory_ += memoryBytes_;
+    memory_ += static_cast<double>(memoryBytes_);
     ++memoryGiven_;
     band = 0;
     while (band < 7 && memoryBytes_ > (kGiB << band)) ++band;
@@ -353,6 +432,7 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
   // The drives: each fixed one in its band of free space and, under 10 %, on the list of the
   // fullest; the smallest share of free space is the drives cell's sort key.
   std::string drives;
+  std::string drivesData;  // the drives for the data block: [letter, free, total, tenths, rest]
   double leastShare = 2;
   for (int i = 0; i < 26; ++i) {
     const Drive& d = drives_[i];
@@ -363,9 +443,22 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
     drives += letter;
     const bool sized = d.hasTotal && d.hasFree && d.total > 0;
     const double share = sized ? static_cast<double>(d.free) / static_cast<double>(d.total) : 0;
-    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + Percent(share) + ")";
-    if (!d.fixed && !d.type.empty()) drives += " " + Html(d.type, 64);
-    if (!label.empty()) drives += " " + label;
+    std::string rest;  // the type of a drive that is not fixed, and the label
+    if (sized) drives += " " + Html(d.freeText, 32) + " free of " + Html(d.totalText, 32) + " (" + FreeShare(d.free, d.total) + ")";
+    if (!d.fixed && !d.type.empty()) {
+      drives += " " + Html(d.type, 64);
+      rest += " " + Shown(d.type, 64);
+    }
+    if (!label.empty()) {
+      drives += " " + label;
+      rest += " \xE2\x80\x9C" + Shown(d.label, 64) + "\xE2\x80\x9D";
+    }
+    drivesData += drivesData.empty() ? "[[" : ",[";
+    AppendData(drivesData, letter.substr(0, 1));
+    drivesData += ',';
+    AppendData(drivesData, sized ? Shown(d.freeText, 32) : "");
+    drivesData += "," + std::to_string(TextNumber(sized ? Shown(d.totalText, 32) : "")) + "," +
+                  std::to_string(sized ? FreeTenths(d.free, d.total) : -1) + "," + std::to_string(TextNumber(rest)) + "]";
     if (!d.fixed) continue;
     if (!sized) {
       ++freeBands_[4];
@@ -385,25 +478,58 @@ bool FleetPage::AddMachine(std::string_view file, std::int64_t time, std::string
       lowSpace_.Add(share, machine_ + '\n' + letter,
                     "<tr><td>" + machine + "</td><td>" + letter + "</td><td>" + Html(d.label, 64) + "</td><td class=\"n\">" +
                         Html(d.freeText, 32) + "</td><td class=\"n\">" + Html(d.totalText, 32) +
-                        "</td><td class=\"n\">" + Percent(share) + "</td>" + fileCell + "</tr>");
+                        "</td><td class=\"n\">" + FreeShare(d.free, d.total) + "</td>" + fileCell + "</tr>");
     }
   }
 
   if (time < now_ - staleDays_ * kDay) {
     stale_.Add(static_cast<double>(time), machine_,
                "<tr><td>" + machine + "</td><td>" + Time(time) + "</td><td class=\"n\">" +
-                   Thousands(static_cast<std::size_t>((now_ - time) / kDay)) + "</td>" + fileCell + "</tr>");
+                   Thousands(DaysOld(now_, time)) + "</td>" + fileCell + "</tr>");
   }
 
-  char leastKey[32];
-  std::snprintf(leastKey, sizeof leastKey, "%.6f", leastShare);
+  // The plain table is not sorted: its cells carry no sort keys.
   std::string row = "<tr><td>" + machine + "</td><td>" + Html(hasOs_ ? osText_ : "") + "</td><td>" +
-                    Html(hasProcessor_ ? processor_ : "") + "</td><td class=\"n\" data-v=\"" +
-                    std::to_string(hasMemory_ ? memoryBytes_ : -1) + "\">" + Html(memoryText_, 32) +
-                    "</td><td data-v=\"" + leastKey + "\">" + drives + "</td><td>" + Time(time) +
-                    "</td>" + fileCell + "</tr>";
-  all_.Add(0, machine_ + '\n' + std::string(file), std::move(row));
+                    Html(hasProcessor_ ? processor_ : "") + "</td><td class=\"n\">" + Html(memoryText_, 32) +
+                    "</td><td>" + drives + "</td><td>" + FormatUtc(time) + "</td>" + fileCell + "</tr>";
+  // The first rows as a plain table (for a browser without scripts), and every machine in the
+  // data block that the page's script draws its table from.
+  const std::string key = machine_ + '\n' + std::string(file);
+  all_.Add(0, key, std::move(row));
+  const std::string shownMachine = hasMachine_ && !IsNoName(machine_) ? Shown(machine_) : "(no machine name)";
+  const std::string shownFile = Shown(file);
+  std::string record = "[";
+  AppendData(record, shownMachine);
+  record += "," + std::to_string(TextNumber(Shown(hasOs_ ? osText_ : ""))) + "," +
+            std::to_string(TextNumber(Shown(hasProcessor_ ? processor_ : ""))) + "," +
+            std::to_string(TextNumber(Shown(memoryText_, 32))) + "," +
+            std::to_string(hasMemory_ ? memoryBytes_ : -1) + ",";
+  record += drivesData.empty() ? "[]" : drivesData + "]";
+  char least[32];
+  std::snprintf(least, sizeof least, ",%.6g,", leastShare);
+  record += least;
+  // A time as a number where a script's Date shows it as the tables do (years 0 to 9999).
+  if (time >= -62167219200LL && time <= 253402300799LL) {
+    record += std::to_string(time);
+  } else {
+    AppendData(record, FormatUtc(time));
+  }
+  record += ',';
+  // Most shares name each report after its machine (%COMPUTERNAME%.txt): 1 stands for that.
+  if (shownFile == shownMachine + ".txt") {
+    record += '1';
+  } else {
+    AppendData(record, shownFile);
+  }
+  record += ']';
+  data_.Add(0, key, std::move(record));
   return true;
+}
+
+std::size_t FleetPage::TextNumber(const std::string& text) {
+  const auto placed = textNumbers_.try_emplace(text, texts_.size());
+  if (placed.second) texts_.push_back(text);
+  return placed.first->second;
 }
 
 void FleetPage::AddSharedName(const SharedName& name) {
@@ -435,13 +561,12 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   // Nothing loads from anywhere: no fonts, images, frames or connections; only this style and
   // this script, named by their digests.
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
-          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kEarlyScript) + "' 'sha256-" + Sha256Base64(kScript) +
+          Sha256Base64(kStyle) + "'; script-src 'sha256-" + Sha256Base64(kScript) +
           "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<meta name=\"generator\" content=\"corvale-merge " CORVALE_VERSION "\">\n";
   page += "<title>Corvale fleet: " + Thousands(machines_) + " machine" + (machines_ == 1 ? "" : "s") + "</title>\n";
-  page += "<style>" + std::string(kStyle) + "</style>\n<script>" + std::string(kEarlyScript) +
-          "</script></head>\n<body>\n";
+  page += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
   page += "<h1>Corvale fleet</h1>\n<p class=\"made\">Made by corvale-merge " CORVALE_VERSION " at " +
           Time(now_) + ". Times are the reports' last-write times, UTC.</p>\n";
 
@@ -462,7 +587,7 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   page += "</ul>\n";
   if (leftOutTotal > 0) {
     page += "<details id=\"left-out\"><summary>" + Thousands(leftOutTotal) + " file" +
-            (leftOutTotal == 1 ? "" : "s") + " skipped or refused</summary>"
+            (leftOutTotal == 1 ? "" : "s") + " left out</summary>"
             "<table><thead><tr><th>File</th><th></th><th>Why</th></tr></thead><tbody>";
     for (const LeftOut& l : leftOut) {
       page += "<tr><td>" + Html(l.file) + "</td><td>" + Html(l.outcome) + "</td><td>" + Html(l.why) + "</td></tr>";
@@ -530,11 +655,9 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
           "column's header sorts by it.</p>";
   const std::size_t total = all_.Total();
   std::vector<std::string> rows = all_.TakeSorted();
-  page += "<table id=\"all\"><thead><tr><th>Machine</th><th>OS</th><th>Processor</th>"
+  page += "<noscript><table id=\"all\"><thead><tr><th>Machine</th><th>OS</th><th>Processor</th>"
           "<th class=\"n\">Memory</th><th>Drives</th><th>Report Time</th><th>File</th></tr></thead><tbody>\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i >= kFirstPartRows && (i - kFirstPartRows) % kPartRows == 0) page += "</tbody><tbody class=\"later\">\n";
-    std::string& row = rows[i];
+  for (std::string& row : rows) {
     page += row;
     page += '\n';
     std::string().swap(row);
@@ -543,8 +666,27 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
   page += "</tbody></table>";
   if (total > rows.size()) {
     page += "<p class=\"more\">and " + Thousands(total - rows.size()) +
-            " more machines, not shown here (the CSV tables hold every one)</p>";
+            " more machines, not shown here (with scripts on, the page shows every one; the CSV tables "
+            "hold every one)</p>";
   }
+  page += "</noscript>\n<div id=\"all-place\"></div>\n<script type=\"application/json\" id=\"machine-texts\">[";
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    if (i > 0) page += ',';
+    AppendData(page, texts_[i]);
+  }
+  page += "]</script>\n";
+  // The machines in blocks of a thousand: a browser reads many small blocks much faster than
+  // one of tens of megabytes.
+  std::vector<std::string> records = data_.TakeSorted();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i % 1000 == 0) page += i == 0 ? "<script type=\"application/json\" class=\"machine-data\">[" :
+                                        "]</script>\n<script type=\"application/json\" class=\"machine-data\">[";
+    if (i % 1000 != 0) page += ',';
+    page += records[i];
+    std::string().swap(records[i]);
+    flush(false);
+  }
+  if (!records.empty()) page += "]</script>";
   page += "\n<script>" + std::string(kScript) + "</script>\n</body></html>\n";
   flush(true);
   return written;

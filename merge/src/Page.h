@@ -28,7 +28,7 @@ constexpr std::size_t kMaxShownChars = 256;
 
 // What the merge did, for the top of the page.
 struct PageCounts {
-  std::size_t merged = 0, skipped = 0, refused = 0, older = 0;
+  std::size_t merged = 0, skipped = 0, refused = 0, older = 0, setAside = 0;
   bool latest = false;
 };
 
@@ -111,13 +111,26 @@ class FleetPage : private FactSink {
   int staleDays_;
   std::size_t machines_ = 0;
   std::int64_t newest_ = 0, oldest_ = 0;
-  std::int64_t memory_ = 0;           // the sum of the total physical memory given
+  // The sum of the total physical memory given: in a double, as any whole number of bytes may
+  // come from a report, and a sum of them passes the largest 64-bit number.
+  double memory_ = 0;
   std::size_t memoryGiven_ = 0;
   Tally os_, processors_;
   std::size_t memoryBands_[9] = {};   // 1 GB or less, over 1 to 2 GB, ..., over 64 GB, not given
   std::size_t freeBands_[5] = {};     // under 5 %, 5 to 10 %, 10 to 25 %, 25 % or more, size not given
   RowList lowSpace_{kMaxListRows}, stale_{kMaxListRows}, shared_{kMaxListRows};
   RowList all_{kMaxMachineRows};
+  // Every machine's row as a JSON array, in machine order: the table the script draws, sorts
+  // and filters. [machine, OS, processor, memory text, its bytes or -1, drives, the fullest
+  // fixed drive's free share (2 for none), Report Time in seconds (or its text where a
+  // script's Date cannot show it), File (1: the machine's name and ".txt")]; a drive is
+  // [letter, free, total, free share in tenths of a percent (-1 for none), the rest]. The
+  // texts that many machines share (OS, processor, memory, a drive's total and the rest) are
+  // numbers into texts_, so that a page of 100,000 machines stays small enough to open fast.
+  RowList data_{static_cast<std::size_t>(-1)};
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, std::size_t> textNumbers_;
+  std::size_t TextNumber(const std::string& text);
   ReportReader reader_;
 
   // The report being read.

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -136,6 +137,10 @@ class CategoryState {
     }
     if (name_.size() > kMaxNameBytes) return TooMuch("a fact name longer than 1,024 bytes");
     if (++uses_.facts > kMaxFacts) return TooMuch("more than 32,768 facts");
+    if (label == "Machine Name" && block_ == "Windows Network" && std::string_view(category_) == "General" &&
+        Utf16Units(value) > kMaxMachineNameChars) {
+      return TooMuch("a Machine Name longer than 255 characters");
+    }
     uses_.namesBytes += name_.size();
     if (uses_.namesBytes > kMaxNamesBytes) return TooMuch("names of more than 2 MiB in all");
     ReportReader::Uses::Name& use = uses_.Find(name_);
@@ -309,6 +314,61 @@ bool HeaderLine(HeaderKind kind, std::string_view block, std::string_view varyin
 }
 
 }  // namespace
+
+bool IsCorvaleFact(const Fact& fact) {
+  // Category, block, then the labels Corvale writes in that block ("" for the block's own fact).
+  struct Block {
+    std::string_view category, block;
+    std::vector<std::string_view> labels;
+  };
+  static const Block kBlocks[] = {
+      {"General", "OS Version", {"", "Is System NT based?", "(DBCS) User.Exe Version", "Debugging User.Exe Version"}},
+      {"General", "Processor", {"Number of Processors", "Processor Type", "Processor Name", "Features",
+                                "Identifier", "Speed", "Level", "Granularity", "Revision", "High-End Processor"}},
+      {"General", "Windows Network", {"Machine Name", "User Name", "Security Present"}},
+      {"General", "Memory Information", {"Total Physical Memory", "Used Memory", "Free Memory"}},
+      {"BIOS", "System BIOS", {"BIOS Version", "BIOS Date", "Identifier"}},
+      {"BIOS", "Video BIOS", {"BIOS Version", "BIOS Date"}},
+      {"Socket", "Windows Socket Information", {"", "Winsock Version", "Winsock HIGH Version", "Winsock Description",
+                                                "Max Sockets", "Max UDP Datagram Size"}},
+      {"Socket", "Local Host", {"", "Address List"}},
+      {"Socket", "Local Machine", {"", "Address List"}},
+      {"Environment", "Boot Type", {""}},
+      {"Environment", "Command", {"Interpreter", "Version"}},
+      {"Environment", "Directory", {"Windows", "System", "Temporary", "Current", "Path"}},
+      {"Disk", "Drive", {"", "Volume Name", "File System", "Serial Number", "Max File Name Length", "Volume Flags",
+                         "Bytes Total", "Bytes Used", "Bytes Free", "Bytes Quota"}},
+      {"Miscellaneous", "Display Information", {"Full Screen Size", "Viewable Desktop Size", "Minimum Window Size",
+                                                "Icon Spacing Grid"}},
+      {"Miscellaneous", "Mouse Information", {"Mouse Present", "Number Of Mouse Buttons", "Mouse Buttons Swapped",
+                                              "Mouse Wheel Present"}},
+      {"Miscellaneous", "Mouse Metrics", {"Double Click Square", "Begin Drag Square"}},
+  };
+  // Only a drive block has a key, and a plain block named "Drive" is not one.
+  if ((fact.block == "Drive") != !fact.key.empty()) return false;
+  for (const Block& b : kBlocks) {
+    if (b.category != fact.category || b.block != fact.block) continue;
+    if (fact.label == "(message)") return true;
+    return std::find(b.labels.begin(), b.labels.end(), fact.label) != b.labels.end();
+  }
+  return false;
+}
+
+std::string NotAReportBecause(std::string_view raw) {
+  const std::string_view first = raw.substr(0, kSeparator.size() + 2);
+  if (std::string(kSeparator).append("\r\n").compare(0, first.size(), first) == 0) return "";
+  const auto byte = [&](std::size_t i) { return i < raw.size() ? static_cast<unsigned char>(raw[i]) : 0x100u; };
+  if (raw.size() == 1) return "a file of one byte";
+  if ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF) || byte(0) == 0 || byte(1) == 0) {
+    return "UTF-16 text, which Corvale never writes";
+  }
+  if (raw.find_first_not_of("\r\n") == std::string_view::npos) return "nothing but line ends";
+  return "its first line is not a report's separator line";
+}
+
+bool IsNoName(std::string_view machine) {
+  return machine.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 std::size_t Utf16Units(std::string_view text) {
   std::size_t units = 0;

@@ -128,6 +128,24 @@ class ReportReader {
   Uses uses_;
 };
 
+// Whether Corvale writes this fact: its category, block and label are among those Corvale's
+// sections write (a drive's facts under any letter, a host block under either of its names),
+// or it is the error line ("(message)") of such a block. Anything else came from a hand
+// that was not Corvale's, which can invent as many labels as it likes.
+bool IsCorvaleFact(const Fact& fact);
+
+// The longest Machine Name a report may give: Windows allows 63 characters for a DNS name and
+// 15 for NetBIOS; 255 keeps to the safe side of both, and bounds what a name costs.
+constexpr std::size_t kMaxMachineNameChars = 255;
+
+// What a file that does not begin as a report begins (its first line is not the separator
+// line) looks like, for the message that sets it aside; empty when it begins as a report does
+// (or as one cut short within its first line does).
+std::string NotAReportBecause(std::string_view raw);
+
+// Whether a Machine Name is no name: empty or nothing but blanks.
+bool IsNoName(std::string_view machine);
+
 // One report with a reader of its own.
 bool ParseReport(std::string_view text, FactSink& sink, ReportError& error);
 

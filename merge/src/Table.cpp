@@ -64,6 +64,10 @@ int Table::FindOrAddColumn(const Fact& fact) {
   const auto found = byName_.find(lookup_);
   if (found != byName_.end()) return found->second;
   if (sealed_) return -1;
+  if (onlyCorvales_ && !IsCorvaleFact(fact)) {
+    if (notCorvales_.empty()) notCorvales_ = lookup_;
+    return -2;
+  }
   const int id = static_cast<int>(columns_.size());
   Column column;
   column.name = lookup_;
@@ -93,6 +97,7 @@ void Table::OnFact(const Fact& fact) {
   // The note may name a column that a refused report brought and took away again.
   if (id < 0 || static_cast<std::size_t>(id) >= columns_.size() || columns_[id].name != fact.name) {
     id = FindOrAddColumn(fact);
+    if (id == -2) return;  // not Corvale's: the report is refused once read
     *fact.note = id;
     if (id < 0) {
       newColumn_ = true;
@@ -124,12 +129,16 @@ void Table::ResetFile() {
   newColumn_ = false;
 }
 
-bool Table::ReadReport(std::string_view text, ReportError& error, bool& tooWide) {
+bool Table::ReadReport(std::string_view text, ReportError& error, Added& why) {
   const std::size_t columnsBefore = columns_.size();
   machine_.clear();
+  notCorvales_.clear();
   const bool ok = reader_.Read(text, *this, error);
-  tooWide = ok && columns_.size() + std::size(kFixedColumns) > maxColumns_;
-  if (ok && !tooWide) return true;
+  why = !ok                                                             ? Added::NotAReport
+        : !notCorvales_.empty()                                         ? Added::NotCorvales
+        : columns_.size() + std::size(kFixedColumns) > maxColumns_     ? Added::TooWide
+                                                                        : Added::Yes;
+  if (why == Added::Yes) return true;
   // Forget the columns that only this report brought, newest first, so the links unwind.
   ResetFile();
   while (columns_.size() > columnsBefore) {
@@ -143,11 +152,11 @@ bool Table::ReadReport(std::string_view text, ReportError& error, bool& tooWide)
 }
 
 Table::Added Table::AddColumns(std::string_view text, ReportError& error, std::string& machine) {
-  bool tooWide = false;
+  Added why = Added::Yes;
   columnsOnly_ = true;
-  const bool ok = ReadReport(text, error, tooWide);
+  const bool ok = ReadReport(text, error, why);
   columnsOnly_ = false;
-  if (!ok) return tooWide ? Added::TooWide : Added::NotAReport;
+  if (!ok) return why;
   machine = machine_;
   ResetFile();
   return Added::Yes;
@@ -155,8 +164,8 @@ Table::Added Table::AddColumns(std::string_view text, ReportError& error, std::s
 
 Table::Added Table::AddReport(std::string_view file, std::string_view time,
                               std::string_view text, ReportError& error) {
-  bool tooWide = false;
-  if (!ReadReport(text, error, tooWide)) return tooWide ? Added::TooWide : Added::NotAReport;
+  Added why = Added::Yes;
+  if (!ReadReport(text, error, why)) return why;
   std::size_t total = file.size() + time.size() + machine_.size() + 3;
   for (std::size_t s = 0; s < fileColumns_.size(); ++s) total += 5 + fileValues_[s].size();
   std::string row;

@@ -28,10 +28,16 @@ class TextOut {
 
 class Table : private FactSink {
  public:
-  enum class Added { Yes, NotAReport, TooWide };
+  enum class Added { Yes, NotAReport, TooWide, NotCorvales };
 
-  // maxColumns: the fact columns a table may have (the fixed ones counted in).
-  explicit Table(std::size_t maxColumns = kMaxColumns) : maxColumns_(maxColumns) {}
+  // maxColumns: the fact columns a table may have (the fixed ones counted in). onlyCorvales:
+  // a report with a fact that Corvale never writes (IsCorvaleFact) opens no column and is
+  // refused (NotCorvales), so that no report can spend the columns the others need.
+  explicit Table(std::size_t maxColumns = kMaxColumns, bool onlyCorvales = false)
+      : maxColumns_(maxColumns), onlyCorvales_(onlyCorvales) {}
+
+  // After NotCorvales: the first fact of the report that Corvale never writes.
+  const std::string& NotCorvalesFact() const { return notCorvales_; }
 
   // Parses one report (UTF-8 text) into a new row kept in memory: file is the row's File cell,
   // time its Report Time. Unless Yes, the table is left exactly as it was (no row, no new
@@ -82,7 +88,7 @@ class Table : private FactSink {
     bool size = false;         // holds a size that SizeInBytes reads
   };
 
-  bool ReadReport(std::string_view text, ReportError& error, bool& tooWide);
+  bool ReadReport(std::string_view text, ReportError& error, Added& why);
   int FindOrAddColumn(const Fact& fact);
   void Unlink(int column);
   std::vector<int> Order() const;
@@ -97,6 +103,8 @@ class Table : private FactSink {
   void Cells(const std::string& row, std::string_view fixed[3], Visit visit) const;
 
   std::size_t maxColumns_;
+  bool onlyCorvales_;
+  std::string notCorvales_;  // of the report being read: its first fact not Corvale's
   std::vector<Column> columns_;
   std::unordered_map<std::string, int> byName_;
   int first_ = -1, last_ = -1;

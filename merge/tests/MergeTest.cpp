@@ -74,7 +74,8 @@ TEST(Merge, BadReportsAreNamedAndSkippedTheRestIsMerged) {
   EXPECT_NE(err.find("e.txt: larger than 4 MiB"), std::string::npos) << err;
   EXPECT_NE(err.find("b.txt: line " + std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1) +
                      ": "), std::string::npos) << err;
-  EXPECT_NE(err.find("c.txt: line 1: "), std::string::npos) << err;
+  EXPECT_NE(err.find("c.txt: not a report (its first line is not a report's separator line); set aside\n"),
+            std::string::npos) << err;
 #ifdef _WIN32
   EXPECT_NE(err.find("missing.txt: "), std::string::npos) << err;
 #else
@@ -141,8 +142,11 @@ TEST(Merge, CodepageDecidesHowHighBytesBecomeUtf8) {
 TEST(Merge, ColumnsAreTheUnionInReportOrder) {
   test::TempDir dir;
   const std::string good = Fixture("win7.txt");
-  test::WriteAll(dir / "a.txt", Replace(good, "\t Security Present : False\r\n", ""));
-  test::WriteAll(dir / "b.txt", Replace(good, "- Video BIOS :", "- Extra :\r\n\t Added : yes\r\n\r\n- Video BIOS :"));
+  // The Video BIOS's date only in b.txt: its column comes after the Video BIOS's version.
+  const std::string video = "- Video BIOS :\r\n\t BIOS Version : N/A\r\n";
+  test::WriteAll(dir / "a.txt", Replace(Replace(good, "\t Security Present : False\r\n", ""),
+                                        video + "\t BIOS Date : N/A\r\n", video));
+  test::WriteAll(dir / "b.txt", good);
   std::string out, err;
   ASSERT_EQ(test::Run({dir.Path().string()}, out, err), 0) << err;
   const auto records = Csv(out);
@@ -150,15 +154,17 @@ TEST(Merge, ColumnsAreTheUnionInReportOrder) {
   const std::size_t user = ColumnOf(h, "General/Windows Network/User Name");
   const std::size_t security = ColumnOf(h, "General/Windows Network/Security Present");
   const std::size_t total = ColumnOf(h, "General/Memory Information/Total Physical Memory");
-  const std::size_t added = ColumnOf(h, "BIOS/Extra/Added");
-  const std::size_t video = ColumnOf(h, "BIOS/Video BIOS/BIOS Version");
+  const std::size_t version = ColumnOf(h, "BIOS/Video BIOS/BIOS Version");
+  const std::size_t added = ColumnOf(h, "BIOS/Video BIOS/BIOS Date");
+  const std::size_t winsock = ColumnOf(h, "Socket/Windows Socket Information/Winsock Version");
   EXPECT_EQ(security, user + 1);
   EXPECT_EQ(total, security + 1);
-  EXPECT_EQ(video, added + 1);
+  EXPECT_EQ(added, version + 1);
+  EXPECT_EQ(winsock, added + 1);
   EXPECT_EQ(records.at(1).at(security), "");
   EXPECT_EQ(records.at(2).at(security), "False");
   EXPECT_EQ(records.at(1).at(added), "");
-  EXPECT_EQ(records.at(2).at(added), "yes");
+  EXPECT_EQ(records.at(2).at(added), "N/A");
 }
 
 TEST(Diff, ShowsChangedFactsWithBothValuesAndLeavesLiveFiguresOut) {

@@ -122,10 +122,40 @@ TEST(Page, BandsTakeTheirEdgesAsTheLabelsSay) {
   const std::vector<std::string> free = {"under 5 %=1", "5 to 10 %=2", "10 to 25 %=1", "25 % or more=7",
                                          "size not given=1"};
   EXPECT_EQ(Bars(html, "chart-free"), free);
-  const std::vector<std::string> low = {"M2|C:||4.99 GB|100.00 GB|5.0 %|M2.txt",
+  // Each share as shown agrees with the band and the list it is in: 4.99 % is under 5 %, and
+  // 9.99 % is listed under 10 % as 9.9 %.
+  const std::vector<std::string> low = {"M2|C:||4.99 GB|100.00 GB|4.9 %|M2.txt",
                                         "M1|C:||5.00 GB|100.00 GB|5.0 %|M1.txt",
-                                        "M4|C:||9.99 GB|100.00 GB|10.0 %|M4.txt"};
+                                        "M4|C:||9.99 GB|100.00 GB|9.9 %|M4.txt"};
   EXPECT_EQ(Rows(html, "low-space"), low);
+}
+
+// Whatever a report or its file's time says, the figures stay true: a last-write time of
+// -2^63 is that many days old, sizes near the largest number sum without turning negative, and
+// a share shown on a list agrees with the list (9.995 % is under 10 %, so "9.9 %").
+TEST(Page, FiguresHoldForAnyValueAReportGives) {
+  merge::FleetPage page(2000000000, 7);
+  const struct { const char* name; std::int64_t time; std::string text; } machines[] = {
+      {"PAST", INT64_MIN, Report("PAST")},
+      {"FUTURE", INT64_MAX, Report("FUTURE")},
+      {"BIG-1", 1999990000, Report("BIG-1", "8,000.00 PB")},
+      {"BIG-2", 1999990000, Report("BIG-2", "7,000.00 PB")},
+      {"BELOW-NOTHING", 1999990000, Report("BELOW-NOTHING", "-1.00 GB")},
+      {"NINE", 1999990000, Report("NINE", "23.54 GB", "9.995 GB", "100.00 GB")},
+  };
+  for (const auto& m : machines) {
+    merge::ReportError error;
+    ASSERT_TRUE(page.AddMachine(std::string(m.name) + ".txt", m.time, m.text, error)) << m.name << error.message;
+  }
+  const std::string html = Written(page);
+  const auto stale = Rows(html, "stale");
+  ASSERT_EQ(stale.size(), 1u);
+  // (2,000,000,000 + 2^63) / 86,400 days.
+  EXPECT_NE(stale[0].find("|106,751,991,190,448|PAST.txt"), std::string::npos) << stale[0];
+  // 15,000 PB, and the three machines of 23.54 GB; the size below nothing is not given.
+  EXPECT_NE(html.find("<b id=\"memory\">14.65 EB</b> of memory in all (5 machines)"), std::string::npos);
+  EXPECT_EQ(Rows(html, "low-space"), std::vector<std::string>{"NINE|C:||9.995 GB|100.00 GB|9.9 %|NINE.txt"});
+  EXPECT_NE(html.find("C: 9.995 GB free of 100.00 GB (9.9 %)"), std::string::npos);
 }
 
 TEST(Page, ListsKeepTheirFirstRowsAndSayHowManyMore) {

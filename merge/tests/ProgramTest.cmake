@@ -43,7 +43,17 @@ file(READ ${WORK}/fleet.csv hex HEX)
 set(fleet_hex "${hex}")
 expect_rows("${csv}" "${hex}" ${rows} "fleet.csv")
 
-file(WRITE ${WORK}/bad.txt "junk\r\n")
+# A report that goes wrong after its first line is skipped (exit 1); a note that is no report at
+# all is set aside and changes nothing.
+string(REPEAT "-" 69 separator)
+file(WRITE ${WORK}/bad.txt "${separator}\r\njunk\r\n")
+file(WRITE ${WORK}/note.txt "Reports of the second floor.\r\n")
+run(0 -o ${WORK}/partial.csv ${FIXTURES} ${WORK}/note.txt)
+file(READ ${WORK}/partial.csv hex HEX)
+if(NOT hex STREQUAL "${fleet_hex}" OR NOT err MATCHES "note.txt: not a report \\(its first line is not a report's separator line\\); set aside"
+   OR NOT err MATCHES "merged, 0 skipped, 0 refused, 1 set aside \\(not a report\\)\r?\n$")
+  message(FATAL_ERROR "a note beside the reports: ${err}")
+endif()
 run(1 -o ${WORK}/partial.csv ${FIXTURES} ${WORK}/bad.txt)
 file(READ ${WORK}/partial.csv hex HEX)
 if(NOT hex STREQUAL "${fleet_hex}")
@@ -55,7 +65,7 @@ file(READ ${WORK}/stdout hex HEX)
 if(NOT hex STREQUAL "${fleet_hex}")
   message(FATAL_ERROR "standard output differs from the -o file")
 endif()
-if(NOT err MATCHES "bad.txt: line 1: no separator line")
+if(NOT err MATCHES "bad.txt: line 2: expected \\[General Information\\]; skipped")
   message(FATAL_ERROR "bad report not named: ${err}")
 endif()
 
@@ -159,6 +169,10 @@ else()
                   RESULT_VARIABLE code ERROR_VARIABLE err TIMEOUT 60)
   file(READ ${WORK}/full/fleet.csv hex HEX)
   file(GLOB left ${WORK}/full/* ${WORK}/full/.*)
+  # The closing line still counts the reports, and says what was not written.
+  if(NOT err MATCHES "corvale-merge: ${count} reports merged, 0 skipped, 0 refused; [^\n]*full/fleet.csv not written\n$")
+    message(FATAL_ERROR "cut at 8 KiB: no closing line: ${err}")
+  endif()
   if(NOT code EQUAL 2 OR NOT err MATCHES "fleet.csv: not written: File too large"
      OR NOT hex STREQUAL "${fleet_hex}" OR NOT left STREQUAL "${WORK}/full/fleet.csv")
     message(FATAL_ERROR "cut at 8 KiB: exit ${code}, ${err}, files left: ${left}")
@@ -168,6 +182,24 @@ else()
   file(READ ${WORK}/full/fleet.csv hex HEX)
   if(NOT code EQUAL 2 OR NOT hex STREQUAL "${fleet_hex}")
     message(FATAL_ERROR "long table cut at 8 KiB: exit ${code}, ${err}")
+  endif()
+  # A folder that cannot be read is skipped, and the closing line counts it: run as nobody,
+  # who may not read a folder of mode 0700 (root may read any).
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(uid STREQUAL "0" AND EXISTS /usr/bin/setpriv)
+    file(REMOVE_RECURSE ${WORK}/share)
+    file(MAKE_DIRECTORY ${WORK}/share/closed)
+    file(COPY_FILE ${FIXTURES}/win7.txt ${WORK}/share/win7.txt)
+    file(COPY_FILE ${FIXTURES}/win7.txt ${WORK}/share/closed/win7.txt)
+    file(CHMOD ${WORK}/share/closed PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    execute_process(COMMAND /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ${PROGRAM} -r ${WORK}/share
+                    RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 60)
+    if(NOT code EQUAL 1 OR NOT err MATCHES "closed: folder not readable: "
+       OR NOT err MATCHES "corvale-merge: 1 report merged, 1 skipped, 0 refused\n$")
+      message(FATAL_ERROR "a folder that cannot be read: exit ${code}, ${err}")
+    endif()
+  else()
+    message("note: not root: the unreadable folder is not tried")
   endif()
   # A --diff that cannot be written is trouble, with its reason, not a difference.
   execute_process(COMMAND sh -c "ulimit -f 0; exec \"$@\"" sh ${PROGRAM} -o ${WORK}/full/diff.txt

@@ -247,50 +247,83 @@ TEST(LongTable, SizesInBytesAsFarAsTheReportsRoundingAllows) {
   }
 }
 
-// The column bound refuses the report that crosses it, in the table's order, and the table is
-// written for all the others; the long table takes them all.
-TEST(WideTable, AReportWhoseColumnsPassTheBoundIsRefusedAlone) {
+// The wide table's columns are the facts Corvale writes: a report of invented labels opens no
+// column and is refused alone, in whatever place of the order it comes, and every real report
+// (with drives of letters no other report has) is in the table; the long table takes them all.
+TEST(WideTable, AReportOfInventedLabelsIsRefusedAloneWhateverItsPlace) {
   const auto extra = [](int from, int count) {
     std::string lines;
     for (int i = from; i < from + count; ++i) lines += "\t Extra " + std::to_string(i) + " : x\r\n";
     return Replace(Fixture("win7.txt"), "\t Revision", lines + "\t Revision");
   };
+  std::vector<std::pair<std::string, std::string>> real;
+  for (const auto& path : test::Fixtures()) real.push_back({merge::NameOf(path.filename()), test::ReadAll(path)});
   struct Case {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> reports;  // in name order
-    std::string refused;
-    std::size_t rows;
+    std::vector<std::pair<std::string, std::string>> invented;  // beside the real reports
+    std::string firstLabel;                                     // of the first one, as named
   };
   std::vector<std::pair<std::string, std::string>> tenOf1700;
   for (int r = 0; r < 10; ++r) tenOf1700.push_back({"r" + std::to_string(r) + ".txt", extra(1700 * r, 1700)});
-  tenOf1700.push_back({"z.txt", Fixture("win7.txt")});
   const Case cases[] = {
-      {"one report of 16,400 labels", {{"a.txt", Fixture("win7.txt")}, {"b.txt", extra(0, 16400)},
-                                       {"c.txt", Fixture("win10-pc042.txt")}}, "b.txt", 2},
-      {"ten reports of 1,700 labels", tenOf1700, "r9.txt", 10},
+      {"16,270 invented labels sorted first", {{"000.txt", extra(0, 16270)}}, "General/Processor/Extra 0"},
+      {"16,270 invented labels sorted last", {{"zzz.txt", extra(0, 16270)}}, "General/Processor/Extra 0"},
+      {"ten reports of 1,700 labels among them", tenOf1700, "General/Processor/Extra 0"},
+      {"an invented block", {{"000.txt", Replace(Fixture("win7.txt"), "- Video BIOS :",
+                                                 "- Extra :\r\n\t Added : yes\r\n\r\n- Video BIOS :")}},
+       "BIOS/Extra/Added"},
+      {"a plain block named Drive", {{"000.txt", Replace(Fixture("win7.txt"), "- Video BIOS :",
+                                                         "- Drive :\r\n\t Bytes Free : 1\r\n\r\n- Video BIOS :")}},
+       "BIOS/Drive/Bytes Free"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     fs::create_directory(dir.Path() / "in");
-    for (const auto& [name, text] : c.reports) test::WriteAll(dir.Path() / "in" / name, text);
+    for (const auto& [name, text] : real) test::WriteAll(dir.Path() / "in" / name, text);
+    for (const auto& [name, text] : c.invented) test::WriteAll(dir.Path() / "in" / name, text);
     std::string out, err;
     EXPECT_EQ(test::Run({"-o", dir / "fleet.csv", (dir.Path() / "in").string()}, out, err), 1) << c.name;
-    EXPECT_NE(err.find(c.refused + ": its new columns would take the table past 16,384 columns"),
+    EXPECT_NE(err.find(c.invented[0].first + ": " + c.firstLabel + " is no fact a Corvale report writes: the wide "
+                       "table has no column for it (--long writes every fact); refused\n"),
               std::string::npos) << c.name << ": " << err;
-    EXPECT_NE(err.find("(--long writes one row per fact instead); refused\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("corvale-merge: " + std::to_string(c.rows) + " reports merged, 0 skipped, 1 refused\n"),
+    EXPECT_NE(err.find("corvale-merge: " + std::to_string(real.size()) + " reports merged, 0 skipped, " +
+                       std::to_string(c.invented.size()) + " refused\n"),
               std::string::npos) << c.name << ": " << err;
     const auto records = Csv(test::ReadAll(dir / "fleet.csv"));
-    ASSERT_EQ(records.size(), c.rows + 1) << c.name;
-    EXPECT_LE(records[0].size(), 16384u) << c.name;
-    for (const auto& record : records) {
-      EXPECT_EQ(record.size(), records[0].size()) << c.name;
-      EXPECT_NE(record[0], c.refused) << c.name;
+    ASSERT_EQ(records.size(), real.size() + 1) << c.name;
+    for (std::size_t i = 0; i < real.size(); ++i) {
+      EXPECT_EQ(records[i + 1][0], real[i].first) << c.name;
+      EXPECT_EQ(records[i + 1].size(), records[0].size()) << c.name;
+    }
+    for (const char* drive : {"Disk/A:", "Disk/H:/Bytes Free", "Disk/M:/Bytes Free", "Disk/N:"}) {
+      EXPECT_NE(CellOf(records, 1, drive), "(no column)") << c.name << ": " << drive;
+    }
+    for (const std::string& column : records[0]) {
+      EXPECT_EQ(column.find("Extra"), std::string::npos) << c.name << ": " << column;
     }
     // The long table takes them all.
     EXPECT_EQ(test::Run({"--long", (dir.Path() / "in").string()}, out, err), 0) << c.name << ": " << err;
-    EXPECT_NE(out.find("\r\n" + c.refused + ",VM,"), std::string::npos) << c.name;
+    EXPECT_NE(out.find("\r\n" + c.invented[0].first + ",VM,"), std::string::npos) << c.name;
   }
+}
+
+// The column bound itself, where a table takes any label (--diff's): the report that would
+// cross it is refused and the table is left as it was.
+TEST(WideTable, AReportWhoseColumnsPassTheBoundIsRefusedAlone) {
+  const std::string good = Fixture("win7.txt");
+  merge::Table table(200);  // room for a real report's facts, not for 400 more
+  merge::ReportError error;
+  std::string machine;
+  ASSERT_EQ(table.AddColumns(good, error, machine), merge::Table::Added::Yes);
+  const auto names = table.ColumnNames();  // views into the table: copied before it changes
+  const std::vector<std::string> before(names.begin(), names.end());
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "\t Extra " + std::to_string(i) + " : x\r\n";
+  EXPECT_EQ(table.AddColumns(Replace(good, "\t Revision", lines + "\t Revision"), error, machine),
+            merge::Table::Added::TooWide);
+  const auto after = table.ColumnNames();
+  EXPECT_EQ(std::vector<std::string>(after.begin(), after.end()), before);
+  EXPECT_EQ(table.AddColumns(Fixture("win10-pc042.txt"), error, machine), merge::Table::Added::Yes);
 }
 
 // Every hostile input a shared report folder can hold, beside a good report, each with the exit
@@ -377,10 +410,15 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
        },
        2, "empty: no *.txt report in this folder; skipped", false, "0 reports merged, 0 skipped, 0 refused"},
       {"nothing but a bad report", [](const test::TempDir& d) {
-         test::WriteAll(d / "junk.txt", "junk\r\n");
+         test::WriteAll(d / "junk.txt", "---------------------------------------------------------------------\r\njunk\r\n");
          return std::vector<std::string>{d / "junk.txt"};
        },
        2, "no report merged; ", false, "0 reports merged, 1 skipped, 0 refused"},
+      {"nothing but a note", [](const test::TempDir& d) {
+         test::WriteAll(d / "junk.txt", "junk\r\n");
+         return std::vector<std::string>{d / "junk.txt"};
+       },
+       2, "no report merged; ", false, "0 reports merged, 0 skipped, 0 refused, 1 set aside (not a report)"},
 #ifndef _WIN32
       {"FIFO", [](const test::TempDir& d) {
          // Opened for reading, a FIFO waits for a writer that never comes.
@@ -402,7 +440,13 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
          fs::create_directory(d.Path() / "fleet.csv");
          return std::vector<std::string>{d / "a.txt"};
        },
+#ifdef _WIN32
+       // Windows makes the new file beside it and refuses only to put it in place: the reports
+       // were read, and the closing line counts them and says what was not written.
+       2, "fleet.csv: not written: ", false, "1 report merged, 0 skipped, 0 refused; {fleet.csv} not written"},
+#else
        2, "fleet.csv: not written: ", false, ""},
+#endif
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -412,7 +456,9 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
     args.insert(args.end(), paths.begin(), paths.end());
     std::string out, err;
     EXPECT_EQ(test::Run(args, out, err), c.exit) << c.name << ": " << err;
-    const std::string closing = c.closing.empty() ? "" : "corvale-merge: " + c.closing + "\n";
+    std::string closing = c.closing.empty() ? "" : "corvale-merge: " + c.closing + "\n";
+    const std::size_t output = closing.find("{fleet.csv}");  // the output's name in this case's folder
+    if (output != std::string::npos) closing.replace(output, 11, dir / "fleet.csv");
     if (c.closing.empty()) {
       EXPECT_EQ(err.find(" merged, "), std::string::npos) << c.name << ": " << err;
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # The -o file on real file systems (the build tree's and a tmpfs): a symbolic link stays and the
-# file it points to is replaced in its own folder; a replaced file keeps its mode, owner and
+# file it points to is replaced in its own folder, unless another user put the link in a folder
+# others may write to (then nothing is written); a replaced file keeps its mode, owner and
 # group; SIGINT, SIGTERM and SIGHUP leave no new file beside the target, leave the old table as
 # it was and end the program as the signal ends it.
 #
@@ -82,6 +83,72 @@ def links(root):
           'a loop of links: the links stay')
 
 
+def shared_links(root):
+    """A link that another user put in a folder others may write to is not written through:
+    the run refuses it before it reads anything, names the link and its owner, and writes
+    nothing anywhere. The running user's (root's) own links are followed as ever."""
+    if os.getuid() != 0:
+        print('note: not root, so links of another user cannot be made: shared links not tried')
+        return
+    nobody = pwd.getpwnam('nobody').pw_uid
+    secret_folder = os.path.join(root, 'root-only')
+    os.makedirs(secret_folder, mode=0o700)
+    secret = os.path.join(secret_folder, 'shadow')
+    cases = [
+        # name, share's mode, share's owner, [(link's owner, link text)...] from the named one,
+        # whether it is followed
+        ("nobody's link in a mode-1777 folder", 0o1777, 0, [(nobody, secret)], False),
+        ("nobody's link in a mode-0777 folder", 0o777, 0, [(nobody, secret)], False),
+        ("nobody's link in a group-writable folder", 0o775, 0, [(nobody, secret)], False),
+        ("root's link to nobody's link, both in a mode-1777 folder", 0o1777, 0,
+         [(0, 'hop.csv'), (nobody, secret)], False),
+        ("root's own link in a mode-1777 folder", 0o1777, 0, [(0, secret)], True),
+        ("nobody's link in a folder only its owner may write to", 0o755, 0, [(nobody, secret)], True),
+        ("nobody's link in nobody's own mode-1777 folder", 0o1777, nobody, [(nobody, secret)], True),
+    ]
+    for n, (name, mode, share_owner, chain, followed) in enumerate(cases):
+        share = os.path.join(root, 'share-%d' % n)
+        os.makedirs(share)
+        os.chown(share, share_owner, 0)
+        os.chmod(share, mode)
+        links = [os.path.join(share, 'fleet.csv')] + [os.path.join(share, 'hop.csv')] * (len(chain) - 1)
+        for path, (owner, text) in zip(links, chain):
+            os.symlink(text, path)
+            os.lchown(path, owner, -1)
+        for option in (['-o'], ['--html'], ['--json', '-o']):
+            with open(secret, 'wb') as f:
+                f.write(YESTERDAY)
+            os.chmod(secret, 0o600)
+            result = merge(*option, links[0], fixtures)
+            what = '%s (%s)' % (name, ' '.join(option))
+            with open(secret, 'rb') as f:
+                now = f.read()
+            if followed:
+                check(result.returncode == 0 and now != YESTERDAY, '%s: followed: exit %d %s' %
+                      (what, result.returncode, result.stderr.strip()))
+                check(os.stat(secret).st_mode & 0o7777 == 0o600, '%s: the target keeps its mode' % what)
+            else:
+                refused = [p for p, (owner, _) in zip(links, chain) if owner == nobody][0]
+                check(result.returncode == 2 and now == YESTERDAY, '%s: refused, target unchanged: exit %d %s' %
+                      (what, result.returncode, result.stderr.strip()))
+                check('%s is a symbolic link of nobody (uid %d)' % (refused, nobody) in result.stderr,
+                      '%s: the message names the link and its owner: %s' % (what, result.stderr.strip()))
+                check(' merged, ' not in result.stderr, '%s: nothing read: %s' % (what, result.stderr.strip()))
+            check(all(os.path.islink(p) for p in links), '%s: the links stay' % what)
+            check(left_over(share) + left_over(secret_folder) == [], '%s: no new file left' % what)
+    # A folder on the way that is another user's link is refused the same way.
+    share = os.path.join(root, 'share-folder')
+    os.makedirs(share, mode=0o1777)
+    os.chmod(share, 0o1777)
+    os.symlink(secret_folder, os.path.join(share, 'sub'))
+    os.lchown(os.path.join(share, 'sub'), nobody, -1)
+    os.remove(secret)
+    result = merge('-o', os.path.join(share, 'sub', 'shadow'), fixtures)
+    check(result.returncode == 2 and not os.path.exists(secret) and left_over(secret_folder) == [],
+          "nobody's link to a folder, on the way: refused, nothing written: exit %d %s" %
+          (result.returncode, result.stderr.strip()))
+
+
 def owner_and_mode(root):
     os.makedirs(os.path.join(root, 'real'))
     target = os.path.join(root, 'real', 'fleet.csv')
@@ -157,7 +224,7 @@ def main():
         for root in roots:
             fs = subprocess.run(['stat', '-f', '-c', '%T', root], capture_output=True, text=True).stdout.strip()
             print('--- on %s (%s)' % (root, fs))
-            for part in (links, owner_and_mode):
+            for part in (links, shared_links, owner_and_mode):
                 folder = os.path.join(root, part.__name__)
                 os.makedirs(folder)
                 part(folder)

@@ -3,7 +3,8 @@
 # (merge/tests/fleet, written by Corvale.exe under Wine: see make-fleet.sh):
 #  - the figures, charts and lists equal those this test computes from the reports themselves;
 #  - a click on a column's header sorts the table, the filter box narrows it, and with scripts
-#    off the table is a plain table with every machine;
+#    off the table is a plain table with every machine; a fleet of 12,000 machines is all in the
+#    table (filter, sort and count over every one), and with scripts off its first 10,000;
 #  - no console error, and no request but the file itself;
 #  - the hostile texts (volume labels and a machine name that are HTML) show as text, no script
 #    of theirs runs even where the page's Content-Security-Policy is taken out, and the policy
@@ -46,7 +47,8 @@ def check(ok, what):
 # shows WS-102 by it; ws-104.txt is 30 days old. forged.txt is ws-103.txt with only its
 # Machine Name line changed: Windows gives no such name (Wine turned the host name <b>x</b>&amp;
 # into _B_X__B_&AMP_), but anyone who can write to the share can write such a file.
-# junk.txt is no report (skipped) and long.txt a line past the bound (refused).
+# junk.txt goes wrong after its first line (skipped), long.txt has a line past the bound
+# (refused), and README.txt is a note, not a report (set aside).
 shutil.rmtree(work, ignore_errors=True)
 folder = os.path.join(work, 'fleet')
 os.makedirs(folder)
@@ -59,8 +61,10 @@ for name in ages:
 forged = open(os.path.join(fleet, 'ws-103.txt'), 'rb').read()
 forged = re.sub(rb'(\t Machine Name : )[^\r]*', rb'\1<script>alert(3)</script>', forged, count=1)
 open(os.path.join(folder, 'forged.txt'), 'wb').write(forged)
-open(os.path.join(folder, 'junk.txt'), 'wb').write(b'junk\r\n')
-open(os.path.join(folder, 'long.txt'), 'wb').write(b'x' * 17000 + b'\r\n')
+SEPARATOR = b'-' * 69 + b'\r\n'
+open(os.path.join(folder, 'junk.txt'), 'wb').write(SEPARATOR + b'junk\r\n')
+open(os.path.join(folder, 'long.txt'), 'wb').write(SEPARATOR + b'x' * 17000 + b'\r\n')
+open(os.path.join(folder, 'README.txt'), 'wb').write(b'The reports of the second floor.\r\n')
 for name, age in ages.items():
     os.utime(os.path.join(folder, name), (now - age, now - age))
 
@@ -140,7 +144,8 @@ def utc(seconds):
 page = os.path.join(work, 'fleet.html')
 run = subprocess.run([program, '--latest', '--html', page, folder], capture_output=True, text=True, timeout=60)
 check(run.returncode == 1, 'exit code %d, expected 1 (a file skipped, one refused): %s' % (run.returncode, run.stderr))
-check(run.stderr.endswith('corvale-merge: 6 reports merged, 1 skipped, 1 refused, 1 older left out\n'),
+check(run.stderr.endswith('corvale-merge: 6 reports merged, 1 skipped, 1 refused, 1 older left out, '
+                          '1 set aside (not a report)\n'),
       'closing line: ' + run.stderr)
 url = 'file://' + os.path.abspath(page)
 
@@ -148,6 +153,12 @@ TABLE = ("return Array.from(document.querySelectorAll(arguments[0] + ' tbody tr'
          ".map(function (r) { return Array.from(r.cells).map(function (c) { return c.textContent; }); });")
 BARS = ("return Array.from(document.querySelectorAll(arguments[0] + ' g.bar')).map(function (g) {"
         "  return [g.querySelector('title').textContent, g.querySelector('text.count').textContent]; });")
+
+
+# The page's script elements by type (sorted) and its images: its own are one script and its
+# data blocks (its texts and its machines), which no browser runs.
+OWN = ("return [Array.from(document.scripts).map(function (s) { return s.type; }).sort(),"
+       " document.images.length];")
 
 
 def chart(driver, selector):
@@ -193,7 +204,8 @@ try:
                       'newest': utc(max(m['time'] for m in machines)),
                       'oldest': utc(min(m['time'] for m in machines))}, 'figures: %s' % figures)
     left_out = driver.execute_script("return document.getElementById('left-out').textContent;")
-    check('junk.txt' in left_out and 'long.txt' in left_out and 'line longer than 16 KiB' in left_out,
+    check('junk.txt' in left_out and 'long.txt' in left_out and 'line longer than 16 KiB' in left_out
+          and 'README.txt' in left_out and 'not a report' in left_out,
           'the files left out: ' + left_out)
 
     expected_charts = {
@@ -229,8 +241,8 @@ try:
     for text in ('<script>alert(1)</script>', '<img src=x onerror=alert(2)>', '<script>alert(3)</script>',
                  '_B_X__B_&AMP_'):
         check(text in everything, 'not shown as text: ' + text)
-    check(driver.execute_script('return [document.scripts.length, document.images.length];') == [2, 0],
-          'scripts or images that are not the page\'s own')
+    check(driver.execute_script(OWN) == [['', 'application/json', 'application/json'], 0],
+          'scripts or images that are not the page\'s own: %s' % driver.execute_script(OWN))
 
     # A click on a header sorts by that column, a second click the other way.
     heads = driver.find_elements(By.CSS_SELECTOR, '#all thead th')
@@ -276,7 +288,7 @@ try:
     driver.get('file://' + bare)
     driver.execute_async_script(browser.TWO_FRAMES)
     no_alert(driver, 'the page without its policy')
-    check(driver.execute_script('return [document.scripts.length, document.images.length];') == [2, 0],
+    check(driver.execute_script(OWN) == [['', 'application/json', 'application/json'], 0],
           'without the policy: scripts or images that are not the page\'s own')
 
     # The policy stops what escaping would not have to: a script and loads put into the page.
@@ -297,13 +309,76 @@ try:
 finally:
     driver.quit()
 
-# Scripts off: a plain table with every machine, and no filter box.
+# Scripts off: a plain table with every machine (of these few), and no filter box.
 driver = browser.start(scripts=False)
 try:
     driver.get(url)
     rows = [r for r in driver.find_elements(By.CSS_SELECTOR, '#all tbody tr') if r.is_displayed()]
     check(len(rows) == len(machines), 'scripts off: %d rows shown of %d' % (len(rows), len(machines)))
     check(driver.find_elements(By.ID, 'filter') == [], 'scripts off: a filter box that cannot work')
+finally:
+    driver.quit()
+
+# A fleet of 12,000 machines, more than the plain table's 10,000 rows: with scripts, the table
+# covers every machine (drawing only the rows near the view), the filter finds the last one and
+# counts all of them, and a sort runs over all; with scripts off, the first 10,000 rows and how
+# many more there are.
+big = os.path.join(work, 'big')
+os.makedirs(big)
+base = open(os.path.join(fleet, 'ws-101.txt'), 'rb').read()
+BIG = 12000
+for i in range(BIG):
+    text = re.sub(rb'(\t Machine Name : )[^\r]*', rb'\g<1>PC-%05d' % i, base, count=1)
+    open(os.path.join(big, 'PC-%05d.txt' % i), 'wb').write(text)
+big_page = os.path.join(work, 'big.html')
+run = subprocess.run([program, '--html', big_page, big], capture_output=True, text=True, timeout=120)
+check(run.returncode == 0, '12,000 machines: exit %d %s' % (run.returncode, run.stderr))
+ROWS = "return Array.from(document.querySelectorAll('#all tbody tr')).map(function (r) { return r.cells[0].textContent; });"
+driver = browser.start()
+try:
+    driver.get('file://' + big_page)
+    driver.execute_async_script(browser.TWO_FRAMES)
+    drawn = driver.execute_script(ROWS)
+    check(0 < len(drawn) < BIG and drawn[0] == 'PC-00000', '12,000 machines: the rows near the view drawn first: %d, %s'
+          % (len(drawn), drawn[:1]))
+    box = driver.find_element(By.ID, 'filter')
+    box.send_keys('PC-%05d' % (BIG - 1))
+    driver.execute_async_script(browser.TWO_FRAMES)
+    check(driver.execute_script(ROWS) == ['PC-%05d' % (BIG - 1)], '12,000 machines: the filter finds the last: %s'
+          % driver.execute_script(ROWS)[:3])
+    check(driver.find_element(By.ID, 'shown').text == '1 of %d shown' % BIG,
+          '12,000 machines: filter count: ' + driver.find_element(By.ID, 'shown').text)
+    box.clear()
+    box.send_keys('pc-1')
+    driver.execute_async_script(browser.TWO_FRAMES)
+    check(driver.find_element(By.ID, 'shown').text == '%d of %d shown' % (BIG - 10000, BIG),
+          '12,000 machines: "pc-1" is in %d of them: %s' % (BIG - 10000, driver.find_element(By.ID, 'shown').text))
+    box.send_keys('\b' * 4)
+    heads = driver.find_elements(By.CSS_SELECTOR, '#all thead th')
+    heads[0].click()  # by Machine, as drawn
+    heads[0].click()  # the other way: the last machine first
+    driver.execute_async_script(browser.TWO_FRAMES)
+    drawn = driver.execute_script(ROWS)
+    check(drawn[:2] == ['PC-%05d' % (BIG - 1), 'PC-%05d' % (BIG - 2)], '12,000 machines: sorted the other way: %s'
+          % drawn[:2])
+    # Scrolled to the end of what is drawn: the rows that follow are drawn.
+    driver.execute_script('window.scrollTo(0, document.documentElement.scrollHeight);')
+    driver.execute_async_script(browser.TWO_FRAMES)
+    after = driver.execute_script(ROWS)
+    check(len(drawn) < len(after) < BIG and after[:len(drawn)] == drawn and after[len(drawn)] == 'PC-%05d' % (BIG - 1 - len(drawn)),
+          '12,000 machines: scrolled down: %d rows drawn, then %d' % (len(drawn), len(after)))
+    errors = [e['message'] for e in driver.get_log('browser') if e['level'] == 'SEVERE']
+    check(errors == [], '12,000 machines: console errors: %s' % errors)
+finally:
+    driver.quit()
+driver = browser.start(scripts=False)
+try:
+    driver.get('file://' + big_page)
+    rows = driver.execute_script(ROWS)
+    check(len(rows) == 10000 and rows[0] == 'PC-00000' and rows[-1] == 'PC-09999',
+          '12,000 machines, scripts off: the first 10,000 rows: %d' % len(rows))
+    more = driver.find_element(By.CSS_SELECTOR, '#all + p.more').text
+    check(more.startswith('and 2,000 more machines'), '12,000 machines, scripts off: ' + more)
 finally:
     driver.quit()
 

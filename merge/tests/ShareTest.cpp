@@ -1,0 +1,263 @@
+// What a user of the shared report folder can do to the admin's run, and what the run does
+// about it: reports dated in the future, Machine Names too long or blank, escape sequences for
+// the terminal, and files that are not reports at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Codepage.h"
+#include "Json.h"
+#include "TestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::Fixture;
+using test::Replace;
+
+std::string WithMachine(const std::string& machine) {
+  return Replace(Fixture("win7.txt"), "Machine Name : VM", "Machine Name : " + machine);
+}
+
+std::string EndOf(const std::string& text, std::size_t n) { return text.substr(text.size() - std::min(n, text.size())); }
+
+// A copy of a machine's report dated 2100 never stands for the machine; a clock a few hours
+// fast is still believed.
+TEST(Share, ReportsDatedInTheFutureNeverStandForTheirMachine) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  const auto now = fs::file_time_type::clock::now();
+  const struct { const char* name; std::string text; fs::file_time_type time; } files[] = {
+      {"copy.txt", WithMachine("VM"), now + std::chrono::hours(24 * 365 * 74)},  // 2100
+      {"fast.txt", WithMachine("PC-2"), now + std::chrono::hours(12)},
+      {"vm.txt", WithMachine("VM"), now - std::chrono::hours(1)},
+  };
+  for (const auto& f : files) {
+    test::WriteAll(dir.Path() / "in" / f.name, f.text);
+    fs::last_write_time(dir.Path() / "in" / f.name, f.time);
+  }
+  const std::string in = (dir.Path() / "in").string(), page = dir / "fleet.html";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--latest", in}, {"--latest", "--long", in}, {"--latest", "--json", in}, {"--latest", "--html", page, in},
+      {"--html", page, in}};
+  for (const auto& args : cases) {
+    const bool html = std::find(args.begin(), args.end(), "--html") != args.end();
+    const std::string what = args[0] + " " + args[1];
+    std::string out, err;
+    EXPECT_EQ(test::Run(args, out, err), 1) << what << ": " << err;
+    EXPECT_NE(err.find("copy.txt: dated in the future: its last-write time is more than a day after this run's "
+                       "clock; refused\n"),
+              std::string::npos) << what << ": " << err;
+    const std::string closing = args[0] == "--latest" ? "2 reports merged, 0 skipped, 1 refused, 0 older left out\n"
+                                                      : "2 reports merged, 0 skipped, 1 refused\n";
+    EXPECT_EQ(EndOf(err, closing.size()), closing) << what;
+    // The page names the file among those left out, and nowhere else.
+    std::string written = out;
+    if (html) {
+      const std::string page_ = test::ReadAll(page);
+      EXPECT_NE(page_.find("<b id=\"machines\">2</b>"), std::string::npos) << what;
+      const std::size_t leftOut = page_.find("<details id=\"left-out\">");
+      ASSERT_NE(leftOut, std::string::npos) << what;
+      const std::size_t leftOutEnd = page_.find("</details>", leftOut);
+      EXPECT_NE(page_.substr(leftOut, leftOutEnd - leftOut).find("copy.txt"), std::string::npos) << what;
+      written = page_.substr(0, leftOut) + page_.substr(leftOutEnd);
+    }
+    EXPECT_NE(written.find("vm.txt"), std::string::npos) << what;
+    EXPECT_NE(written.find("fast.txt"), std::string::npos) << what;
+    EXPECT_EQ(written.find("copy.txt"), std::string::npos) << what;
+    EXPECT_EQ(written.find("2100-"), std::string::npos) << what;
+  }
+}
+
+// A Machine Name is at most 255 characters (as a spreadsheet or Windows counts them); a name of
+// only blanks is no name, so two such reports stay two machines.
+TEST(Share, MachineNamesAreBoundedAndBlankOnesAreNoName) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;  // one report each, a.txt, b.txt, ...
+    std::vector<std::string> options;
+    int exit;
+    std::string message;  // part of standard error; empty: only the closing line
+    std::string closing;
+    std::size_t machines;  // on the page (made without --latest)
+    bool shared;           // whether the page lists a name that more than one file gives
+  };
+  std::string umlauts;
+  for (int i = 0; i < 255; ++i) umlauts += "\xE4";  // one character each, two bytes in UTF-8
+  const Case cases[] = {
+      {"255 characters", {std::string(255, 'N'), "PC-2"}, {"--latest"}, 0, "",
+       "2 reports merged, 0 skipped, 0 refused, 0 older left out", 2, false},
+      {"255 characters of two bytes", {umlauts, "PC-2"}, {"--latest"}, 0, "",
+       "2 reports merged, 0 skipped, 0 refused, 0 older left out", 2, false},
+      {"256 characters", {std::string(256, 'N'), "PC-2"}, {"--latest"}, 1,
+       "a.txt: line 23: a Machine Name longer than 255 characters: more than a report may hold; refused\n",
+       "1 report merged, 0 skipped, 1 refused, 0 older left out", 1, false},
+      {"15,000 characters, long table", {std::string(15000, 'N'), "PC-2"}, {"--long"}, 1,
+       "a.txt: line 23: a Machine Name longer than 255 characters", "1 report merged, 0 skipped, 1 refused", 0, false},
+      {"three blanks twice", {"   ", "   ", "PC-2"}, {"--latest"}, 0, "",
+       "3 reports merged, 0 skipped, 0 refused, 0 older left out", 3, false},
+      {"a blank and a tab, and nothing", {" \t", "", "PC-2"}, {"--latest"}, 0, "",
+       "3 reports merged, 0 skipped, 0 refused, 0 older left out", 3, false},
+      {"the same name twice", {"PC-2", "PC-2"}, {"--latest"}, 0, "",
+       "1 report merged, 0 skipped, 0 refused, 1 older left out", 1, true},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    fs::create_directory(dir.Path() / "in");
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      test::WriteAll(dir.Path() / "in" / (std::string(1, static_cast<char>('a' + i)) + ".txt"), WithMachine(c.names[i]));
+    }
+    std::vector<std::string> args = c.options;
+    args.push_back((dir.Path() / "in").string());
+    std::string out, err;
+    EXPECT_EQ(test::Run(args, out, err), c.exit) << c.name << ": " << err;
+    if (!c.message.empty()) {
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    }
+    const std::string closing = "corvale-merge: " + c.closing + "\n";
+    EXPECT_EQ(c.message.empty() ? err : EndOf(err, closing.size()), closing) << c.name;
+    // The page counts each report without a name as a machine of its own, and lists no
+    // blank name as a name more than one file gives.
+    if (c.options[0] != "--latest") continue;
+    EXPECT_EQ(test::Run({"--html", dir / "fleet.html", (dir.Path() / "in").string()}, out, err), c.exit) << c.name;
+    const std::string page = test::ReadAll(dir / "fleet.html");
+    EXPECT_NE(page.find("<b id=\"machines\">" + std::to_string(c.machines) + "</b>"), std::string::npos) << c.name;
+    EXPECT_EQ(page.find("<table id=\"shared-names\">") != std::string::npos, c.shared) << c.name;
+  }
+}
+
+// Nothing a report or a file name holds reaches standard error as a control character: an
+// escape sequence (ESC, BEL, DEL, the C1 CSI) is shown as \xNN in every message.
+TEST(Share, NoByteOfAReportReachesTheTerminalRaw) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  const std::string good = Fixture("win7.txt");
+  test::WriteAll(dir.Path() / "in" / "a.txt", good);
+  // A label of its own (refused by the wide table), a block twice (skipped), a cell too long.
+  test::WriteAll(dir.Path() / "in" / "b.txt", Replace(good, "\t Revision", "\t \x1b]0;owned\x07\x7f : x\r\n\t Revision"));
+  test::WriteAll(dir.Path() / "in" / "c.txt",
+                 Replace(good, "- Video BIOS :", "- \x1b[2J\x9b" "31m :\r\n\r\n- \x1b[2J\x9b" "31m :\r\n\r\n- Video BIOS :"));
+#ifndef _WIN32
+  // A file name of the same bytes, which is not UTF-8.
+  test::WriteAll(dir.Path() / "in" / "\x1b[2J\x9b" "31m.txt", "-\r\n");
+#endif
+  for (const char* codepage : {"1252", "28591", "65001"}) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--long"}, {"--json"}, {"--html", dir / "fleet.html"}}) {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"--codepage", codepage, (dir.Path() / "in").string()});
+      const std::string what = std::string(codepage) + (options.empty() ? "" : " " + options[0]);
+      std::string out, err;
+      EXPECT_EQ(test::Run(args, out, err), 1) << what << ": " << err;
+      EXPECT_NE(err.find("\\x1b"), std::string::npos) << what << ": " << err;
+      for (std::size_t i = 0; i < err.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(err[i]);
+        const bool c1 = b == 0xC2 && i + 1 < err.size() && static_cast<unsigned char>(err[i + 1]) < 0xA0;
+        EXPECT_TRUE((b >= 0x20 && b != 0x7F && !c1) || b == '\n')
+            << what << ": byte " << static_cast<int>(b) << " at " << i << " of " << err;
+      }
+      EXPECT_TRUE(merge::IsUtf8(err)) << what << ": " << err;
+    }
+  }
+}
+
+// A file that does not begin as a report begins is named, says what it is, and is set aside
+// without changing the exit code; a report that goes wrong later is skipped as ever.
+TEST(Share, FilesThatAreNotReportsAreSetAsideAndSayWhatTheyAre) {
+  const std::string separator(69, '-');
+  std::string utf16 = "\xFF\xFE";
+  for (char c : Fixture("win7.txt")) utf16 += std::string(1, c) + '\0';
+  struct Case {
+    const char* name;
+    std::string text;
+    int exit;
+    std::string message;
+    std::string closing;
+  };
+  const Case cases[] = {
+      {"a note", "Reports of the second floor.\r\n", 0,
+       "b.txt: not a report (its first line is not a report's separator line); set aside\n",
+       "1 report merged, 0 skipped, 0 refused, 1 set aside (not a report)"},
+      {"one byte", "x", 0, "b.txt: not a report (a file of one byte); set aside\n",
+       "1 report merged, 0 skipped, 0 refused, 1 set aside (not a report)"},
+      {"CR alone", "\r\r\r", 0, "b.txt: not a report (nothing but line ends); set aside\n",
+       "1 report merged, 0 skipped, 0 refused, 1 set aside (not a report)"},
+      {"UTF-16", utf16, 0, "b.txt: not a report (UTF-16 text, which Corvale never writes); set aside\n",
+       "1 report merged, 0 skipped, 0 refused, 1 set aside (not a report)"},
+      {"UTF-16 without a byte-order mark", utf16.substr(2), 0,
+       "b.txt: not a report (UTF-16 text, which Corvale never writes); set aside\n",
+       "1 report merged, 0 skipped, 0 refused, 1 set aside (not a report)"},
+      {"cut short in its first line", "-", 1, "b.txt: line 1: last line has no CR LF: the file is cut short; skipped\n",
+       "1 report merged, 1 skipped, 0 refused"},
+      {"cut short after it", separator + "\r\n[General", 1,
+       "b.txt: line 2: last line has no CR LF: the file is cut short; skipped\n", "1 report merged, 1 skipped, 0 refused"},
+      {"a report that goes wrong", separator + "\r\njunk\r\n", 1,
+       "b.txt: line 2: expected [General Information]; skipped\n", "1 report merged, 1 skipped, 0 refused"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    fs::create_directory(dir.Path() / "in");
+    test::WriteAll(dir.Path() / "in" / "a.txt", Fixture("win7.txt"));
+    test::WriteAll(dir.Path() / "in" / "b.txt", c.text);
+    std::string out, err;
+    EXPECT_EQ(test::Run({(dir.Path() / "in").string()}, out, err), c.exit) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(EndOf(err, c.closing.size() + 1), c.closing + "\n") << c.name;
+    // --diff has two reports to compare, and no report is trouble.
+    if (c.exit != 0) continue;
+    EXPECT_EQ(test::Run({"--diff", (dir.Path() / "in" / "a.txt").string(), (dir.Path() / "in" / "b.txt").string()},
+                        out, err), 2)
+        << c.name;
+    EXPECT_NE(err.find(": not a report ("), std::string::npos) << c.name << ": " << err;
+  }
+}
+
+#ifndef _WIN32
+// A file name that is not UTF-8 (a Linux name is any bytes) is read as the code page reads the
+// reports, so the UTF-8 table and page stay UTF-8.
+TEST(Share, FileNamesThatAreNotUtf8AreReadAsTheCodePageSays) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  test::WriteAll(dir.Path() / "in" / "PC-\xE9\x80.txt", Fixture("win7.txt"));
+  const struct { const char* codepage; std::string file; } cases[] = {
+      {"1252", "PC-\xC3\xA9\xE2\x82\xAC.txt"},
+      {"28591", "PC-\xC3\xA9\xC2\x80.txt"},
+      {"65001", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--long"}, {"--json"}, {"--html", dir / "fleet.html"}}) {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"--codepage", c.codepage, (dir.Path() / "in").string()});
+      const std::string what = std::string(c.codepage) + (options.empty() ? "" : " " + options[0]);
+      std::string out, err;
+      ASSERT_EQ(test::Run(args, out, err), 0) << what << ": " << err;
+      const std::string written = options.size() == 2 ? test::ReadAll(dir / "fleet.html") : out;
+      EXPECT_TRUE(merge::IsUtf8(written)) << what;
+      EXPECT_NE(written.find(c.file), std::string::npos) << what;
+    }
+  }
+}
+#endif
+
+// A JSON string holds any UTF-8 text: quotes, backslashes and every control character escaped
+// (DEL as well, so that no line carries a terminal's byte), the rest as it is.
+TEST(Json, StringsEscapeWhatJsonAndTerminalsMustNotSeeRaw) {
+  const struct { const char* name; std::string text, json; } cases[] = {
+      {"plain", "PC-042", "\"PC-042\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"controls", std::string("\x00\x01\t\n\x1b[31m\x1f\x7f", 11), "\"\\u0000\\u0001\\u0009\\u000a\\u001b[31m\\u001f\\u007f\""},
+      {"text beyond ASCII", "\xE2\x82\xAC\xC2\x9D", "\"\xE2\x82\xAC\xC2\x9D\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    merge::AppendJsonString(out, c.text);
+    EXPECT_EQ(out, c.json) << c.name;
+  }
+}
+
+}  // namespace
