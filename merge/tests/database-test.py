@@ -5,7 +5,7 @@
 #
 # Usage: database-test.py sqlite|postgres PROGRAM README TEMPLATE WORK [SERVER_ENV]
 #   PROGRAM     the corvale-merge to run
-#   README      the README whose "Loading the long table into a database" holds the commands
+#   README      the guide (docs/fleet.md) whose "Loading the long table into a database" holds the commands
 #   TEMPLATE    a real report, from which the fleet's reports are made
 #   WORK        a scratch folder (emptied first)
 #   SERVER_ENV  postgres only: the PGHOST/PGPORT/PGUSER file of postgres-server.sh
