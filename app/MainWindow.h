@@ -1,12 +1,9 @@
 // The main window: dialog 100 with the report pane and the category list.
 #pragma once
 
-#include <windows.h>
+#include "Report.h"  // CATEGORY_TEXT_SIZE
 
-// A category name as the window reads it from the category list: 255 characters offered
-// (the item's text must fit with its terminator, or the list box helper stops the program)
-// into a buffer of 256.
-#define CATEGORY_TEXT_SIZE 256
+#include <windows.h>
 
 // Everything the main window keeps between messages; zero-filled at start and at close.
 struct MainWindowState {

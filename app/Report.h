@@ -12,6 +12,11 @@ struct BackgroundCall;
 extern const char* const InfoCategories[];
 #define CATEGORY_COUNT 6
 
+// A category name as the window reads it from the category list: 255 characters offered
+// (the item's text must fit with its terminator, or the list box helper stops the program)
+// into a buffer of 256.
+#define CATEGORY_TEXT_SIZE 256
+
 // The prefix of the new file a report is written into before it takes the target's name.
 #define REPORT_TEMP_PREFIX "crv"
 

@@ -3,7 +3,6 @@
 // message. The window's thread only starts them and takes what they hand back.
 #pragma once
 
-#include "MainWindow.h"  // CATEGORY_TEXT_SIZE
 #include "Report.h"
 
 #include <windows.h>
