@@ -7,6 +7,9 @@
 #include <system_error>
 #include <type_traits>
 
+#include "Files.h"
+#include "Report.h"
+
 namespace merge {
 
 namespace fs = std::filesystem;
@@ -104,6 +107,13 @@ std::string FolderLabel(const std::string& named) {
   if (!path.has_filename()) path = path.parent_path();
   const std::string label = NameOf(path.filename());
   return label.empty() ? named : label;
+}
+
+bool ReadInput(const fs::path::value_type* path, Codepage codepage, std::string& raw,
+               std::string& text, std::int64_t& mtime, std::string& why, bool& tooLarge) {
+  if (!ReadRegularFile(path, kMaxReportBytes, raw, mtime, why, tooLarge)) return false;
+  ConvertToUtf8(raw, codepage, text);
+  return true;
 }
 
 InputList::InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders,

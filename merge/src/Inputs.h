@@ -36,6 +36,11 @@ void Skipped(std::FILE* err, const std::string& shown, const std::string& why,
 // name ("now" for "reports/now/" or for "." inside it).
 std::string FolderLabel(const std::string& named);
 
+// Reads one input as UTF-8 text, with its last-write time; false with why when it cannot
+// (tooLarge: only because it is larger than a report may be). raw keeps the bytes as read.
+bool ReadInput(const std::filesystem::path::value_type* path, Codepage codepage, std::string& raw,
+               std::string& text, std::int64_t& mtime, std::string& why, bool& tooLarge);
+
 class InputList {
  public:
   using Char = std::filesystem::path::value_type;

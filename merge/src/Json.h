@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Report.h"
-#include "Table.h"
+#include "TextOut.h"
 
 namespace merge {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Report.h"
-#include "Table.h"
+#include "TextOut.h"
 
 namespace merge {
 
@@ -144,8 +144,5 @@ class FleetPage : private FactSink {
 // references, control characters as \xNN (as --diff shows them), at most maxChars characters
 // (then "…").
 void AppendHtml(std::string& out, std::string_view text, std::size_t maxChars = kMaxShownChars);
-
-// The SHA-256 digest of data, in base64, as a Content-Security-Policy names an inline script.
-std::string Sha256Base64(std::string_view data);
 
 }  // namespace merge
