@@ -1,3 +1,4 @@
+// Files.h's calls, Win32 in the Windows builds and POSIX otherwise: one half of the file each.
 #include "Files.h"
 
 #include <vector>

@@ -1,5 +1,6 @@
-// The files the program reads and writes, through the system's own calls: POSIX natively,
-// Win32 in the Windows builds.
+// The file system: a report read, the output written whole, its new file removed on Ctrl+C.
+//
+// Through the system's own calls: POSIX natively, Win32 in the Windows builds.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The inputs listed and named (in messages and in File), and each one read as UTF-8.
 #include "Inputs.h"
 
 #include <algorithm>

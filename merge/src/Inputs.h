@@ -1,5 +1,7 @@
-// The reports a merge reads, in order: every path named; for a folder, its *.txt files (with
-// recursive, those of its subfolders as well, links to folders not followed) in path order.
+// The reports a merge reads: the paths named, each folder's *.txt files, in path order.
+//
+// In order: every path named; for a folder, its *.txt files (with recursive, those of its
+// subfolders as well, links to folders not followed) in path order.
 // Each folder is listed once, at the start, and only the names are kept: a few dozen bytes a
 // report, so a share of any size costs one listing of it. A report added to the folder during
 // the merge is not read.

@@ -1,6 +1,7 @@
-// The report's own words: its category names, block names and labels, and which labels each
-// block holds. The reader, the tables, the page and --diff all take them from here, so a
-// label Corvale renames is renamed once.
+// The report's own words: categories, blocks, labels, and the labels each block holds.
+//
+// The reader, the tables, the page and --diff all take them from here, so a label Corvale
+// renames is renamed once.
 #pragma once
 
 #include <initializer_list>

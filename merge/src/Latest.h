@@ -1,5 +1,6 @@
-// --latest: each machine's newest report, by its Machine Name; the others are its older
-// reports. The fleet page finds each machine's newest the same way.
+// --latest: each machine's newest report, by its Machine Name; the others are its older ones.
+//
+// The fleet page finds each machine's newest the same way.
 #pragma once
 
 #include <cstddef>

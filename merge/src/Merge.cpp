@@ -1,5 +1,7 @@
-// The command's run: the inputs named, then the one output asked for (the wide table, the
-// long table, JSON Lines, the fleet page, or --diff) and the exit code.
+// The command's run: the inputs named, then the one output asked for, and the exit code.
+//
+// The wide table, the long table, JSON Lines and the fleet page are written here; --diff is
+// Diff.cpp's.
 #include "Merge.h"
 
 #include <algorithm>

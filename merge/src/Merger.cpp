@@ -1,5 +1,4 @@
-// What a merge does with each report between the passes: the fates, the messages, the
-// closing line.
+// Merger's bookkeeping: each report's fate, the messages that name it, the closing line.
 #include "Merger.h"
 
 #include <algorithm>

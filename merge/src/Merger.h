@@ -1,5 +1,7 @@
-// A merge's passes over the reports: each pending report read (and checked to read the same
-// in every pass), and what became of it, down to the closing line that counts them.
+// Merger: a merge's passes over the reports, and what became of each one.
+//
+// Each pending report is read (and checked to read the same in every pass); its fate is kept
+// down to the closing line that counts them.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,4 @@
-// The command line read into Options, and the usage text that --help and every usage error
-// show.
+// The command line read into Options, and the usage text of --help and of a usage error.
 #include "Options.h"
 
 #include "Inputs.h"

@@ -1,5 +1,6 @@
-// Where a run's output goes: the -o (or --html) file, which only a whole output replaces, or
-// standard output.
+// Output: where the run's output goes, the -o (or --html) file or standard output.
+//
+// The file is replaced only by a whole output (OutputFile, Files.h).
 #pragma once
 
 #include <cstdio>

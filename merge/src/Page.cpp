@@ -1,3 +1,4 @@
+// The fleet page: each machine's facts gathered, then the HTML with its charts, lists and table.
 #include "Page.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
-// The fleet page: one self-contained HTML file that says what a share of reports holds, for a
-// browser on a machine without internet access. Its styles and script are inline, its charts
-// SVG made here; a Content-Security-Policy lets nothing else load, and every text of a report
-// is escaped, so a volume label named <script> shows as text.
+// The fleet page (--html): one self-contained HTML file that says what a share of reports holds.
+//
+// It is made for a browser on a machine without internet access: its styles and script are
+// inline, its charts SVG made here; a Content-Security-Policy lets nothing else load, and every
+// text of a report is escaped, so a volume label named <script> shows as text.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The report reader: lines, category and block headers, facts, their names, and the bounds.
 #include "Report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The CSV tables: columns kept in report order, cells and rows written as RFC 4180 fields.
 #include "Table.h"
 
 #include <algorithm>

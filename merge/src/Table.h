@@ -1,3 +1,5 @@
+// The two CSV tables: the wide one (a row per report) and the long one (a row per fact).
+//
 // The wide table: one row per report, one column per fact name, columns in report order over
 // the union of all reports, drive columns in letter order. The long table: one row per fact.
 #pragma once

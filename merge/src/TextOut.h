@@ -1,5 +1,6 @@
-// TextOut: where the tables, the JSON lines and the page hand their text (the -o file,
-// standard output, or a test's string).
+// TextOut: where the tables, the JSON lines and the page hand their text.
+//
+// The -o file (OutputFile), standard output (StreamOut) or, in the tests, a string.
 #pragma once
 
 #include <string_view>
