@@ -158,3 +158,39 @@ x_start_display() {
   cat "$log"
   return 1
 }
+
+# A new, empty prefix at $WINEPREFIX, after stopping any server left on the old one; wineboot's
+# output goes to $1 (default: nowhere).
+wine_new_prefix() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  wine_make_prefix "${1:-}"
+}
+
+# A drive table of one's own for $WINEPREFIX, made anew: each drive a dosdevices link to a
+# folder, its type in HKLM\Software\Wine\Drives. C: (the Windows folder) and Z: (the root
+# folder) stay as they are.
+#   wine_drives_begin REG                     the links of every other letter removed, REG begun
+#   wine_drive_add REG LETTER TYPE FOLDER     LETTER: (lower case) is FOLDER, of TYPE (hd, cdrom,
+#                                             floppy, network)
+#   wine_drives_apply REG                     REG imported, and the server restarted: Wine reads
+#                                             drive types only at server start
+wine_drives_begin() {
+  local link
+  for link in "$WINEPREFIX"/dosdevices/[abd-y]:; do
+    if [ -L "$link" ]; then rm -f "$link"; fi
+  done
+  printf 'REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n' >"$1"
+}
+
+wine_drive_add() {
+  ln -s "$4" "$WINEPREFIX/dosdevices/$2:"
+  printf '"%s:"="%s"\n' "$2" "$3" >>"$1"
+}
+
+wine_drives_apply() {
+  wine regedit /S "$(winepath -w "$1" 2>/dev/null)" </dev/null >/dev/null 2>&1
+  wineserver -k
+  wineserver -w
+}

@@ -1,3 +1,4 @@
+// Code pages: Windows-1252, Latin-1 and UTF-8 text turned into UTF-8 (see Codepage.h).
 #include "Codepage.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The files the program reads and writes, through the system's own calls: POSIX natively,
-// Win32 in the Windows builds.
+// The file system: a report read, the output written whole, its new file removed on Ctrl+C.
+//
+// Through the system's own calls: POSIX natively, Win32 in the Windows builds.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Table.h"
+#include "TextOut.h"
 
 namespace merge {
 
@@ -22,9 +23,6 @@ bool ReadRegularFile(const std::filesystem::path::value_type* path, std::size_t 
 // remove the new file of an OutputFile not yet committed before the process ends as the signal
 // ends it.
 void RemoveNewFileOnSignals();
-
-// "2026-12-17T10:22:00Z" for seconds since 1970 (UTC).
-std::string FormatUtc(std::int64_t seconds);
 
 // A file written whole or not at all: the text goes to a new file in the target's folder, which
 // takes the target's name only when Commit finds every byte written and flushed. Until then,

@@ -1,3 +1,4 @@
+// The inputs listed and named (in messages and in File), and each one read as UTF-8.
 #include "Inputs.h"
 
 #include <algorithm>
@@ -6,6 +7,9 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+
+#include "Files.h"
+#include "Report.h"
 
 namespace merge {
 
@@ -104,6 +108,13 @@ std::string FolderLabel(const std::string& named) {
   if (!path.has_filename()) path = path.parent_path();
   const std::string label = NameOf(path.filename());
   return label.empty() ? named : label;
+}
+
+bool ReadInput(const fs::path::value_type* path, Codepage codepage, std::string& raw,
+               std::string& text, std::int64_t& mtime, std::string& why, bool& tooLarge) {
+  if (!ReadRegularFile(path, kMaxReportBytes, raw, mtime, why, tooLarge)) return false;
+  ConvertToUtf8(raw, codepage, text);
+  return true;
 }
 
 InputList::InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders,

@@ -1,5 +1,7 @@
-// The reports a merge reads, in order: every path named; for a folder, its *.txt files (with
-// recursive, those of its subfolders as well, links to folders not followed) in path order.
+// The reports a merge reads: the paths named, each folder's *.txt files, in path order.
+//
+// In order: every path named; for a folder, its *.txt files (with recursive, those of its
+// subfolders as well, links to folders not followed) in path order.
 // Each folder is listed once, at the start, and only the names are kept: a few dozen bytes a
 // report, so a share of any size costs one listing of it. A report added to the folder during
 // the merge is not read.
@@ -35,6 +37,11 @@ void Skipped(std::FILE* err, const std::string& shown, const std::string& why,
 // The name a folder's reports carry in File when several folders are named: the folder's own
 // name ("now" for "reports/now/" or for "." inside it).
 std::string FolderLabel(const std::string& named);
+
+// Reads one input as UTF-8 text, with its last-write time; false with why when it cannot
+// (tooLarge: only because it is larger than a report may be). raw keeps the bytes as read.
+bool ReadInput(const std::filesystem::path::value_type* path, Codepage codepage, std::string& raw,
+               std::string& text, std::int64_t& mtime, std::string& why, bool& tooLarge);
 
 class InputList {
  public:

@@ -1,6 +1,8 @@
 // JSON Lines: a report's facts as one JSON object on one line (see Json.h).
 #include "Json.h"
 
+#include "Table.h"
+
 namespace merge {
 
 namespace {
@@ -31,7 +33,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 void JsonLines::OnFact(const Fact& fact) {
-  if (fact.seq == 1 && fact.name == kMachineFact) machine_.assign(fact.value.data(), fact.value.size());
+  if (fact.seq == 1 && IsMachineName(fact)) machine_.assign(fact.value.data(), fact.value.size());
   const auto placed = at_.try_emplace(std::string(fact.name), used_);
   if (placed.second) {
     if (used_ == entries_.size()) entries_.emplace_back();

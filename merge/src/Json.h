@@ -1,5 +1,6 @@
-// JSON Lines: one JSON object per report, one per line, for jq, log pipelines and search
-// engines. Each object holds File, Machine and Report Time as the tables have them, then each
+// JSON Lines (--json): one JSON object per report, one a line.
+//
+// For jq, log pipelines and search engines. Each object holds File, Machine and Report Time as the tables have them, then each
 // fact under its name ("Disk/C:/Bytes Free": the long table's Category, Block or Key, and
 // Label): its value as a string, or an array of its values in report order where the report
 // gives the name more than once (a drive's Volume Flags, a host's Address List). A size has its
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "Report.h"
-#include "Table.h"
+#include "TextOut.h"
 
 namespace merge {
 

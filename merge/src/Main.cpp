@@ -1,4 +1,4 @@
-// corvale-merge: turns a folder of Corvale reports into one CSV table, or compares two reports.
+// corvale-merge's entry point: the console and the signals set up, then RunMerge (Merge.h).
 #include <cstdio>
 #include <exception>
 #include <string>

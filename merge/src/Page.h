@@ -1,7 +1,8 @@
-// The fleet page: one self-contained HTML file that says what a share of reports holds, for a
-// browser on a machine without internet access. Its styles and script are inline, its charts
-// SVG made here; a Content-Security-Policy lets nothing else load, and every text of a report
-// is escaped, so a volume label named <script> shows as text.
+// The fleet page (--html): one self-contained HTML file that says what a share of reports holds.
+//
+// It is made for a browser on a machine without internet access: its styles and script are
+// inline, its charts SVG made here; a Content-Security-Policy lets nothing else load, and every
+// text of a report is escaped, so a volume label named <script> shows as text.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "Report.h"
-#include "Table.h"
+#include "TextOut.h"
 
 namespace merge {
 
@@ -144,8 +145,5 @@ class FleetPage : private FactSink {
 // references, control characters as \xNN (as --diff shows them), at most maxChars characters
 // (then "…").
 void AppendHtml(std::string& out, std::string_view text, std::size_t maxChars = kMaxShownChars);
-
-// The SHA-256 digest of data, in base64, as a Content-Security-Policy names an inline script.
-std::string Sha256Base64(std::string_view data);
 
 }  // namespace merge

@@ -1,3 +1,4 @@
+// The report reader: lines, category and block headers, facts, their names, and the bounds.
 #include "Report.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace merge {
 
 namespace {
 
-const char* const kCategories[] = {"General", "BIOS", "Socket", "Environment", "Disk",
-                                   "Miscellaneous"};
 const std::string_view kSeparator =
     "---------------------------------------------------------------------";  // 69 hyphens
 
@@ -85,7 +84,7 @@ class LineReader {
 // Names the facts of one category, checks what the report may hold, and sends them on.
 class CategoryState {
  public:
-  CategoryState(const char* category, FactSink& sink, ReportReader::Uses& uses)
+  CategoryState(std::string_view category, FactSink& sink, ReportReader::Uses& uses)
       : category_(category), sink_(sink), uses_(uses), prefix_(uses.text[0]), block_(uses.text[1]),
         key_(uses.text[2]), name_(uses.text[3]), subHeading_(uses.text[4]), why_(uses.text[5]) {}
 
@@ -137,7 +136,7 @@ class CategoryState {
     }
     if (name_.size() > kMaxNameBytes) return TooMuch("a fact name longer than 1,024 bytes");
     if (++uses_.facts > kMaxFacts) return TooMuch("more than 32,768 facts");
-    if (label == "Machine Name" && block_ == "Windows Network" && std::string_view(category_) == "General" &&
+    if (label == kMachineName && block_ == kWindowsNetwork && category_ == kGeneral &&
         Utf16Units(value) > kMaxMachineNameChars) {
       return TooMuch("a Machine Name longer than 255 characters");
     }
@@ -169,7 +168,7 @@ class CategoryState {
     return false;
   }
 
-  const char* category_;
+  std::string_view category_;
   FactSink& sink_;
   ReportReader::Uses& uses_;
   // The reader's own strings, which keep their room from one category and report to the next.
@@ -194,9 +193,7 @@ bool SplitLabel(std::string_view text, std::string_view& label, std::string_view
     return !label.empty();
   }
   // The disk size lines carry their label without a colon.
-  static const std::string_view kSizeLabels[] = {"Bytes Total", "Bytes Used", "Bytes Free",
-                                                 "Bytes Quota"};
-  for (std::string_view size : kSizeLabels) {
+  for (std::string_view size : kDriveSizeLabels) {
     if (StartsWith(text, size) && text.size() > size.size() && text[size.size()] == ' ') {
       label = size;
       value = text.substr(size.size() + 1);
@@ -217,9 +214,9 @@ HeaderKind ReadHeader(std::string_view line, std::string_view& block, std::strin
   varying = {};
   struct Varying { std::string_view block, before, after; HeaderKind kind; };
   static const Varying kVarying[] = {
-      {"Drive", "Drive: ", "", HeaderKind::Drive},
-      {"Local Host", "Local Host ", " Info :", HeaderKind::Host},
-      {"Local Machine", "Local Machine ", " Info :", HeaderKind::Host},
+      {kDrive, "Drive: ", "", HeaderKind::Drive},
+      {kLocalHost, "Local Host ", " Info :", HeaderKind::Host},
+      {kLocalMachine, "Local Machine ", " Info :", HeaderKind::Host},
   };
   for (const Varying& v : kVarying) {
     if (StartsWith(text, v.before) && text.size() >= v.before.size() + v.after.size() &&
@@ -275,7 +272,7 @@ bool FactLine(std::string_view line, CategoryState& state) {
   const std::string_view trimmed = TrimTrailingBlanks(body);
   if (!trimmed.empty() && trimmed.back() == ':') {
     state.StartSubHeading(TrimTrailingBlanks(trimmed.substr(0, trimmed.size() - 1)));
-  } else if (trimmed == "Address List") {
+  } else if (trimmed == kAddressList) {
     state.StartSubHeading(trimmed);
   } else {
     state.EndSubHeading();
@@ -316,39 +313,11 @@ bool HeaderLine(HeaderKind kind, std::string_view block, std::string_view varyin
 }  // namespace
 
 bool IsCorvaleFact(const Fact& fact) {
-  // Category, block, then the labels Corvale writes in that block ("" for the block's own fact).
-  struct Block {
-    std::string_view category, block;
-    std::vector<std::string_view> labels;
-  };
-  static const Block kBlocks[] = {
-      {"General", "OS Version", {"", "Is System NT based?", "(DBCS) User.Exe Version", "Debugging User.Exe Version"}},
-      {"General", "Processor", {"Number of Processors", "Processor Type", "Processor Name", "Features",
-                                "Identifier", "Speed", "Level", "Granularity", "Revision", "High-End Processor"}},
-      {"General", "Windows Network", {"Machine Name", "User Name", "Security Present"}},
-      {"General", "Memory Information", {"Total Physical Memory", "Used Memory", "Free Memory"}},
-      {"BIOS", "System BIOS", {"BIOS Version", "BIOS Date", "Identifier"}},
-      {"BIOS", "Video BIOS", {"BIOS Version", "BIOS Date"}},
-      {"Socket", "Windows Socket Information", {"", "Winsock Version", "Winsock HIGH Version", "Winsock Description",
-                                                "Max Sockets", "Max UDP Datagram Size"}},
-      {"Socket", "Local Host", {"", "Address List"}},
-      {"Socket", "Local Machine", {"", "Address List"}},
-      {"Environment", "Boot Type", {""}},
-      {"Environment", "Command", {"Interpreter", "Version"}},
-      {"Environment", "Directory", {"Windows", "System", "Temporary", "Current", "Path"}},
-      {"Disk", "Drive", {"", "Volume Name", "File System", "Serial Number", "Max File Name Length", "Volume Flags",
-                         "Bytes Total", "Bytes Used", "Bytes Free", "Bytes Quota"}},
-      {"Miscellaneous", "Display Information", {"Full Screen Size", "Viewable Desktop Size", "Minimum Window Size",
-                                                "Icon Spacing Grid"}},
-      {"Miscellaneous", "Mouse Information", {"Mouse Present", "Number Of Mouse Buttons", "Mouse Buttons Swapped",
-                                              "Mouse Wheel Present"}},
-      {"Miscellaneous", "Mouse Metrics", {"Double Click Square", "Begin Drag Square"}},
-  };
   // Only a drive block has a key, and a plain block named "Drive" is not one.
-  if ((fact.block == "Drive") != !fact.key.empty()) return false;
-  for (const Block& b : kBlocks) {
+  if ((fact.block == kDrive) != !fact.key.empty()) return false;
+  for (const KnownBlock& b : kKnownBlocks) {
     if (b.category != fact.category || b.block != fact.block) continue;
-    if (fact.label == "(message)") return true;
+    if (fact.label == kMessage) return true;
     return std::find(b.labels.begin(), b.labels.end(), fact.label) != b.labels.end();
   }
   return false;
@@ -427,11 +396,11 @@ bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& erro
 
   static const std::vector<std::string> kHeaders = [] {
     std::vector<std::string> headers;
-    for (const char* category : kCategories) headers.push_back(std::string("[") + category + " Information]");
+    for (std::string_view category : kCategories) headers.push_back(std::string("[").append(category) + " Information]");
     return headers;
   }();
   for (std::size_t c = 0; c < std::size(kCategories); ++c) {
-    const char* category = kCategories[c];
+    const std::string_view category = kCategories[c];
     const std::string& header = kHeaders[c];
     Result r = reader.Next(line, error);
     if (r == Result::Bad) return false;
@@ -463,7 +432,7 @@ bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& erro
         }
       }
       if (!state.InBlock()) return refuse("line outside any block of " + header);
-      const bool ok = line[0] == '\t' ? FactLine(line, state) : state.Fact("(message)", line);
+      const bool ok = line[0] == '\t' ? FactLine(line, state) : state.Fact(kMessage, line);
       if (!ok) return refuse(state.Why(), state.Bound());
     }
   }

@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include "Labels.h"
+
 namespace merge {
 
 // Longest line (in UTF-8 bytes) and largest file taken as a report. Corvale's own lines are
@@ -64,6 +66,12 @@ struct Fact {
   // its column there); -1 at first. It may be forgotten at any report's start.
   int* note;
 };
+
+// Whether the fact is the report's Machine Name, "General/Windows Network/Machine Name": no
+// other category, block and label make that name.
+inline bool IsMachineName(const Fact& fact) {
+  return fact.label == kMachineName && fact.block == kWindowsNetwork && fact.category == kGeneral;
+}
 
 class FactSink {
  public:

@@ -1,3 +1,4 @@
+// The CSV tables: columns kept in report order, cells and rows written as RFC 4180 fields.
 #include "Table.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ void Table::Unlink(int id) {
 
 void Table::OnFact(const Fact& fact) {
   // The Machine column is the first value, as the long table has it, whatever the cell joins.
-  if (fact.seq == 1 && fact.name == kMachineFact) machine_.assign(fact.value.data(), fact.value.size());
+  if (fact.seq == 1 && IsMachineName(fact)) machine_.assign(fact.value.data(), fact.value.size());
   int id = *fact.note;
   // The note may name a column that a refused report brought and took away again.
   if (id < 0 || static_cast<std::size_t>(id) >= columns_.size() || columns_[id].name != fact.name) {
@@ -383,7 +384,7 @@ bool LongTable::AddReport(std::string_view file, std::string_view time, std::str
 }
 
 void LongTable::OnFact(const Fact& fact) {
-  if (fact.seq == 1 && fact.name == kMachineFact) machine_.assign(fact.value.data(), fact.value.size());
+  if (fact.seq == 1 && IsMachineName(fact)) machine_.assign(fact.value.data(), fact.value.size());
   for (std::string_view field : {fact.category, fact.block, fact.key, fact.label}) {
     AppendLongField(rows_, field);
     rows_ += ',';
@@ -399,13 +400,11 @@ void LongTable::OnFact(const Fact& fact) {
 }
 
 bool IsSizeFact(const Fact& fact) {
-  static const std::string_view kMemory[] = {"Total Physical Memory", "Used Memory", "Free Memory"};
-  static const std::string_view kDrive[] = {"Bytes Total", "Bytes Used", "Bytes Free", "Bytes Quota"};
   const auto in = [&](const auto& labels) {
     return std::find(std::begin(labels), std::end(labels), fact.label) != std::end(labels);
   };
-  return (fact.category == "General" && fact.block == "Memory Information" && in(kMemory)) ||
-         (fact.category == "Disk" && !fact.key.empty() && in(kDrive));
+  return (fact.category == kGeneral && fact.block == kMemoryInformation && in(kMemorySizeLabels)) ||
+         (fact.category == kDisk && !fact.key.empty() && in(kDriveSizeLabels));
 }
 
 bool SizeInBytes(const Fact& fact, std::int64_t& bytes) {

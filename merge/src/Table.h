@@ -1,3 +1,5 @@
+// The two CSV tables: the wide one (a row per report) and the long one (a row per fact).
+//
 // The wide table: one row per report, one column per fact name, columns in report order over
 // the union of all reports, drive columns in letter order. The long table: one row per fact.
 #pragma once
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "Report.h"
+#include "TextOut.h"
 
 namespace merge {
 
@@ -16,15 +19,6 @@ namespace merge {
 constexpr std::size_t kMaxColumns = 16384;
 // The columns before the facts.
 constexpr std::string_view kFixedColumns[] = {"File", "Machine", "Report Time"};
-// The fact whose value is the Machine column.
-constexpr std::string_view kMachineFact = "General/Windows Network/Machine Name";
-
-// Where the caller puts what a table writes; false when it could not be written.
-class TextOut {
- public:
-  virtual ~TextOut() = default;
-  virtual bool Write(std::string_view data) = 0;
-};
 
 class Table : private FactSink {
  public:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Page.h"
+#include "Sha256.h"
 #include "TestUtil.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "Inputs.h"
 #include "Table.h"
 #include "TestUtil.h"
+#include "UtcTime.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The tests' helpers (see TestUtil.h): files, fixtures, the command run in-process, CSV read back.
 #include "TestUtil.h"
 
 #include <algorithm>

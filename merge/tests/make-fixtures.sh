@@ -12,18 +12,15 @@ kind=fixtures display=:94
 set_drives() {
   local letter type serial label reg=$work/drives.reg
   rm -rf "$work/drives"
-  for link in "$WINEPREFIX"/dosdevices/[a-by]:; do [ -L "$link" ] && rm -f "$link"; done
-  printf 'REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n' >"$reg"
+  wine_drives_begin "$reg"
   while read -r letter type serial label; do
     case "$letter" in ''|'#'*) continue ;; esac
     mkdir -p "$work/drives/$letter"
     [ "$serial" = "-" ] || printf '%s\n' "$serial" >"$work/drives/$letter/.windows-serial"
     printf '%s\n' "$label" >"$work/drives/$letter/.windows-label"
-    ln -s "$work/drives/$letter" "$WINEPREFIX/dosdevices/$letter:"
-    printf '"%s:"="%s"\n' "$letter" "$type" >>"$reg"
+    wine_drive_add "$reg" "$letter" "$type" "$work/drives/$letter"
   done <<<"$1"
-  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
-  wineserver -k; wineserver -w
+  wine_drives_apply "$reg"
 }
 
 set_drives ""

@@ -29,19 +29,16 @@ set_drives() {
   wineserver -w 2>/dev/null || true
   unmount_all
   rm -rf "$work/drives"
-  for link in "$WINEPREFIX"/dosdevices/[abd-y]:; do [ -L "$link" ] && rm -f "$link"; done
-  printf 'REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n' >"$reg"
+  wine_drives_begin "$reg"
   while read -r letter total permille serial label; do
     [ -n "$letter" ] || continue
     mkdir -p "$work/drives/$letter"
     bytes=$((total * 1024 * 1024 * 1024))
     /usr/bin/python3 merge/tests/sized-volume.py "$work/drives/$letter" "$bytes" \
       "$((bytes / 1000 * permille))" "$serial" "$label"
-    ln -s "$work/drives/$letter" "$WINEPREFIX/dosdevices/$letter:"
-    printf '"%s:"="hd"\n' "$letter" >>"$reg"
+    wine_drive_add "$reg" "$letter" hd "$work/drives/$letter"
   done <<<"$1"
-  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
-  wineserver -k; wineserver -w
+  wine_drives_apply "$reg"
 }
 
 rm -f "$out"/*.txt

@@ -27,11 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-wineserver -w
+wine_new_prefix "$work/wineboot.log"
 cp "$exe" "$WINEPREFIX/drive_c/Corvale.exe"
 
 # report NAME VERSION HOST: one report as C:\NAME, copied to $out, with the Windows version and
