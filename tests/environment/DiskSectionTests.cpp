@@ -377,8 +377,9 @@ TEST(DiskSection, DrivesThatDoNotAnswerInTimeShareOneWait)
 {
     // Six drives that never answer in time, at each of their three calls, beside drives that
     // answer at once or slowly but in time. Waiting for each in turn would take six times the
-    // wait; one wait for all takes it once.
-    const DWORD dwWaitMs = 1500;
+    // wait; one wait for all takes it once. The wait is stretched on a slow route or a busy
+    // machine (TimeScale), so that G's slow calls still come within it.
+    const DWORD dwWaitMs = 1500 * TimeScale();
     Fake = FakeDisks();
     Fake.volumes['C'];
     Fake.volumes['D'].hangAt = HANG_AT_TYPE;
@@ -422,7 +423,7 @@ TEST(DiskSection, DrivesThatDoNotAnswerInTimeShareOneWait)
     EXPECT_EQ(expected, lines);
     EXPECT_EQ(lHanging, Late.lWaiting);
     EXPECT_GE(dwTook + 50, dwWaitMs) << "gave up before the wait was over";
-    EXPECT_LT(dwTook, dwWaitMs + 2000) << "the drives were not waited for together";
+    EXPECT_LT(dwTook, dwWaitMs + 2000 * TimeScale()) << "the drives were not waited for together";
 
     // The section is done and has let go of its drives. Memory of the records' size is
     // handed out and filled, so that a record freed too early would be given to someone
@@ -460,8 +461,11 @@ TEST(DiskSection, DrivesAskedEarlyGiveTheSameLinesAndWaitFromTheirStart)
 {
     // Report mode asks the drives as it begins and writes them in Disk's turn. The lines must
     // be those of drives asked in that turn, each drive asked once, and a drive that does not
-    // answer must cost its time from its call's start: the work done meanwhile counts.
-    const DWORD dwWaitMs = 1500, dwMeanwhileMs = 1000;
+    // answer must cost its time from its call's start: the work done meanwhile counts. G's
+    // slow calls wait in line behind E's hanging one until the section comes to wait, so what
+    // is left of the wait must hold them with room to spare, stretched on a slow route or a
+    // busy machine (TimeScale).
+    const DWORD dwWaitMs = 2000 * TimeScale(), dwMeanwhileMs = 600 * TimeScale();
     Fake = FakeDisks();
     Fake.volumes['C'];
     Fake.volumes['D'].uType = DRIVE_CDROM;
