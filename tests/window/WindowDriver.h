@@ -84,10 +84,11 @@ public:
     bool Done() const { return done_; }
 
 private:
-    std::thread thread_;
+    // The thread last: it starts in its constructor and uses the members before it.
     std::string result_;
     std::atomic<bool> done_{false};
     bool joined_ = false;
+    std::thread thread_;
 };
 
 // The lines of one category as report mode writes them: Corvale.exe run twice around
