@@ -54,13 +54,17 @@ static void RefreshCursor()
 // While the pane waits for a category or the whole report is gathered for a longer moment,
 // the cursor over the window is the arrow with the hourglass: the window still takes
 // everything, but something is under way.
+static bool GatherUnderWay()
+{
+    return MainWindow.lPickTicket != 0 || MainWindow.iSaveStep == STEP_GATHERING ||
+           MainWindow.iCopyStep == STEP_GATHERING;
+}
+
 static void UpdateBusy()
 {
     if (MainWindow.hDialog == NULL)
         return;
-    bool bBusy = MainWindow.lPickTicket != 0 || MainWindow.iSaveStep == STEP_GATHERING ||
-                 MainWindow.iCopyStep == STEP_GATHERING;
-    if (bBusy) {
+    if (GatherUnderWay()) {
         if (!MainWindow.bBusyShown && !MainWindow.bBusyTimer)
             MainWindow.bBusyTimer =
                 SetTimer(MainWindow.hDialog, BUSY_TIMER_ID, BUSY_DELAY_MS, NULL) != 0;
@@ -79,8 +83,7 @@ static void ShowBusyNow()
 {
     KillTimer(MainWindow.hDialog, BUSY_TIMER_ID);
     MainWindow.bBusyTimer = false;
-    if (MainWindow.lPickTicket != 0 || MainWindow.iSaveStep == STEP_GATHERING ||
-        MainWindow.iCopyStep == STEP_GATHERING) {
+    if (GatherUnderWay()) {
         MainWindow.bBusyShown = true;
         RefreshCursor();
     }
