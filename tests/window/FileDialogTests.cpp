@@ -53,9 +53,14 @@ protected:
         DWORD dwTid = dwThread;
         UserThread user([dwTid, body]() -> std::string {
             HWND hDlg = WaitForTopWindow(dwTid, "#32770", nullptr);
-            if (hDlg == NULL)
-                return "no dialog";
-            return body(hDlg);
+            if (hDlg != NULL)
+                return body(hDlg);
+            // The dialog has no owner, so nothing else would close it: a dialog that comes
+            // up after all is cancelled, and the test fails instead of waiting for ever.
+            hDlg = WaitForTopWindow(dwTid, "#32770", nullptr);
+            if (hDlg != NULL)
+                ClickDialogButton(hDlg, IDCANCEL);
+            return "no dialog within " + std::to_string(DefaultWaitMs()) + " ms";
         });
         int iAnswer = call();
         *pFailure = user.Finish();

@@ -27,6 +27,11 @@ void PumpMessages(DWORD dwMs)
     } while (GetTickCount() - dwStart < dwMs);
 }
 
+DWORD DefaultWaitMs()
+{
+    return 10000 * TimeScale();
+}
+
 bool WaitUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs)
 {
     DWORD dwStart = GetTickCount();

@@ -13,9 +13,14 @@
 #include <thread>
 #include <vector>
 
+// How long a wait for something that must happen may take: 10 s, stretched by the time scale
+// (the emulator, a loaded machine). A window of the common dialogs, for one, can take longer
+// than 10 s to come up the first time in a process on the emulator.
+DWORD DefaultWaitMs();
+
 // Polls until pred() holds or the timeout passes; pumps this thread's messages meanwhile so
 // that windows of this thread keep working. Returns pred()'s last answer.
-bool WaitUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs = 10000);
+bool WaitUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs = DefaultWaitMs());
 
 // Runs this thread's messages (dialog keys included) for a while.
 void PumpMessages(DWORD dwMs);
@@ -23,7 +28,7 @@ void PumpMessages(DWORD dwMs);
 // A visible top-level window of the thread (0: of any thread of this process) whose class
 // and title match (null: any), other than hExcept; null when none appears in time.
 HWND WaitForTopWindow(DWORD dwThreadId, const char* pszClass, const char* pszTitle,
-                      HWND hExcept = NULL, DWORD dwTimeoutMs = 10000);
+                      HWND hExcept = NULL, DWORD dwTimeoutMs = DefaultWaitMs());
 
 // Same-process window text.
 std::string WindowText(HWND hWnd);
