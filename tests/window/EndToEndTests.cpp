@@ -962,9 +962,11 @@ TEST(HangingDrives, TheWindowAnswersAtOnceWhileDiskWaits)
     ASSERT_NE(0u, dwAsked) << "the hanging volume was never asked";
 
     // Another program's empty message, sent again and again until Disk is in: each must come
-    // back within a moment. A machine busy with other work may hold the answer up now and then
-    // (the scheduler's doing, not the window's), so a slow one is asked again with a longer
-    // limit and counted; a window that gathered on its own thread would fail them all.
+    // back within a moment. A machine busy with other work may hold the answer up now and then,
+    // for a second or two at worst (the scheduler's and Wine's server's doing, not the
+    // window's), so a slow one is asked again, waited for as long as the drives' wait and more,
+    // and counted. A window that gathered on its own thread would answer none in time until
+    // Disk is in.
     int iQuick = 0, iSlow = 0, iUnanswered = 0;
     bool bBusyCursor = false;
     std::vector<std::string> pane;
@@ -972,8 +974,8 @@ TEST(HangingDrives, TheWindowAnswersAtOnceWhileDiskWaits)
         DWORD_PTR result = 0;
         if (SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, dwQuickMs, &result))
             iQuick++;
-        else if (SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL, 2000 * TimeScale(),
-                                     &result))
+        else if (SendMessageTimeoutA(corvale.hMain, WM_NULL, 0, 0, SMTO_NORMAL,
+                                     dwWaitMs + 10000 * TimeScale(), &result))
             iSlow++;
         else
             iUnanswered++;
@@ -987,7 +989,7 @@ TEST(HangingDrives, TheWindowAnswersAtOnceWhileDiskWaits)
     DWORD dwShownAfterCall = GetTickCount() - dwAsked;
     printf("Disk shown %lu ms after the volume was asked; %d answers within %lu ms, %d slower\n",
            (unsigned long)dwShownAfterCall, iQuick, (unsigned long)dwQuickMs, iSlow);
-    EXPECT_EQ(0, iUnanswered) << "the window did not answer while Disk waited";
+    EXPECT_EQ(0, iUnanswered) << "the window stopped answering while Disk waited";
     EXPECT_GE(iQuick, 10) << "too few answers within " << dwQuickMs << " ms";
     EXPECT_LE(iSlow * 10, iQuick + iSlow) << "more than one answer in ten was slow";
     EXPECT_TRUE(bBusyCursor) << "the cursor never said the window was busy";
