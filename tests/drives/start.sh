@@ -63,6 +63,10 @@ done <"$CORVALE_DRIVE_LIST"
 regpath=$(winepath -w "$reg" 2>/dev/null)
 wine regedit /S "$regpath" </dev/null >/dev/null 2>&1 ||
   { echo "regedit failed once; again"; wine regedit /S "$regpath" </dev/null >/dev/null 2>&1; }
+# The window programs' settings (window/setup.sh) may not be in the copy: the main prefix's
+# server writes its registry to its files only now and then. Without them each window closed
+# here waits two seconds for a window manager.
+"$here/../window/setup.sh" >/dev/null
 # The drive types are read at the server's start; the mount manager comes up with it.
 wine_restart_server
 echo "drive prefix $WINEPREFIX ready"

@@ -19,6 +19,9 @@ start)
         exit 1
     fi
     wine_copy_prefix "$CORVALE_SOURCE_PREFIX" "$WINEPREFIX"
+    # The shared prefix's server writes its registry to its files only now and then: the
+    # window programs' settings are made again in the copy.
+    "$(dirname "$0")/setup.sh" >/dev/null
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$CORVALE_TEST_DPI" \
         /f </dev/null >/dev/null 2>&1
     wine_restart_server
