@@ -40,7 +40,7 @@ BOOL CALLBACK MatchVisibleWindow(HWND hWnd, LPARAM lParam)
 }
 
 // A visible top-level window of another process by class and title (null: any title).
-HWND WaitForWindowOf(DWORD dwPid, const char* pszClass, const char* pszTitle, DWORD dwTimeoutMs = 10000)
+HWND WaitForWindowOf(DWORD dwPid, const char* pszClass, const char* pszTitle, DWORD dwTimeoutMs = DefaultWaitMs())
 {
     HWND hFound = NULL;
     WaitUntil(
@@ -596,7 +596,14 @@ TEST(WindowModeEndToEnd, SaveAsFromTheMenuWritesTheWholeReport)
     ASSERT_NE(nullptr, hDlg) << "no save dialog";
     HWND hName = GetDlgItem(hDlg, 0x47C);
     SendMessageW(hName, WM_SETTEXT, 0, (LPARAM)L"from the menu");
+    // A click that the dialog never took (on a busy machine one is lost now and then while
+    // the dialog is still coming up) is made again, and said.
     LeftClickAt(CenterOf(GetDlgItem(hDlg, IDOK)));
+    for (int iTry = 1; iTry <= 2 && !WaitUntil([&]() { return !IsWindow(hDlg); }); iTry++) {
+        printf("note: the click on Save %d not taken; clicked again\n", iTry);
+        LeftClickAt(CenterOf(GetDlgItem(hDlg, IDOK)));
+    }
+    ASSERT_TRUE(WaitUntil([&]() { return !IsWindow(hDlg); })) << "the save dialog stayed";
     HWND hBox = WaitForWindowOf(corvale.dwPid, "#32770", "Corvale");
     // The main window has the same caption: the box is the one with a text static.
     WaitUntil([&]() {
@@ -1014,10 +1021,10 @@ TEST(HangingDrives, TheWindowAnswersAtOnceWhileDiskWaits)
 
 // Every way to close ends the program at once while Disk waits for the hanging drive: the
 // Close button clicked, and a close that another program sends. How long Wine takes to end a
-// GUI process is Wine's, and differs with what else runs (measured: 12 ms alone, two seconds
-// beside a whole test suite, for a window with nothing under way too), so the close of the same
-// window with nothing under way, measured here first, is the reference: a close while Disk
-// waits may take at most a second more, where one that waited for Disk takes the drives' wait.
+// GUI process is Wine's (12 to 30 ms here; two seconds for each window put away where Wine
+// waits for a window manager), so the close of the same window with nothing under way,
+// measured here first, is the reference: a close while Disk waits may take at most a second
+// more, where one that waited for Disk takes the drives' wait.
 TEST(HangingDrives, CloseWhileDiskWaitsEndsTheProgramAtOnce)
 {
     char szHanging[32] = "";
