@@ -51,15 +51,15 @@ static void RefreshCursor()
     SendMessageA(hUnder, WM_SETCURSOR, (WPARAM)hUnder, MAKELPARAM(lHit, WM_MOUSEMOVE));
 }
 
-// While the pane waits for a category or the whole report is gathered for a longer moment,
-// the cursor over the window is the arrow with the hourglass: the window still takes
-// everything, but something is under way.
+// A category on its way to the pane, or the whole report being gathered for Save As or Copy.
 static bool GatherUnderWay()
 {
     return MainWindow.lPickTicket != 0 || MainWindow.iSaveStep == STEP_GATHERING ||
            MainWindow.iCopyStep == STEP_GATHERING;
 }
 
+// While a gather runs for a longer moment, the cursor over the window is the arrow with the
+// hourglass: the window still takes everything, but something is under way.
 static void UpdateBusy()
 {
     if (MainWindow.hDialog == NULL)

@@ -40,7 +40,8 @@ BOOL CALLBACK MatchVisibleWindow(HWND hWnd, LPARAM lParam)
 }
 
 // A visible top-level window of another process by class and title (null: any title).
-HWND WaitForWindowOf(DWORD dwPid, const char* pszClass, const char* pszTitle, DWORD dwTimeoutMs = DefaultWaitMs())
+HWND WaitForWindowOf(DWORD dwPid, const char* pszClass, const char* pszTitle,
+                     DWORD dwTimeoutMs = DefaultWaitMs())
 {
     HWND hFound = NULL;
     WaitUntil(
@@ -598,12 +599,14 @@ TEST(WindowModeEndToEnd, SaveAsFromTheMenuWritesTheWholeReport)
     SendMessageW(hName, WM_SETTEXT, 0, (LPARAM)L"from the menu");
     // A click that the dialog never took (on a busy machine one is lost now and then while
     // the dialog is still coming up) is made again, and said.
-    LeftClickAt(CenterOf(GetDlgItem(hDlg, IDOK)));
-    for (int iTry = 1; iTry <= 2 && !WaitUntil([&]() { return !IsWindow(hDlg); }); iTry++) {
-        printf("note: the click on Save %d not taken; clicked again\n", iTry);
+    bool bTaken = false;
+    for (int iTry = 1; !bTaken && iTry <= 3; iTry++) {
+        if (iTry > 1)
+            printf("note: the click on Save %d not taken; clicked again\n", iTry - 1);
         LeftClickAt(CenterOf(GetDlgItem(hDlg, IDOK)));
+        bTaken = WaitUntil([&]() { return !IsWindow(hDlg); });
     }
-    ASSERT_TRUE(WaitUntil([&]() { return !IsWindow(hDlg); })) << "the save dialog stayed";
+    ASSERT_TRUE(bTaken) << "the save dialog stayed";
     HWND hBox = WaitForWindowOf(corvale.dwPid, "#32770", "Corvale");
     // The main window has the same caption: the box is the one with a text static.
     WaitUntil([&]() {
