@@ -44,13 +44,15 @@ class Merger {
   template <typename Use>
   void Pass(Use use) {
     std::int64_t mtime = 0;
-    bool tooLarge = false;
+    Unread unread = Unread::Failed;
     for (std::size_t i = 0; i < inputs_.Size(); ++i) {
       if (fates_[i] != Fate::Pending) continue;
       current_ = i;
       std::string why;
-      if (!ReadInput(inputs_.NativePath(i).c_str(), options_.codepage, raw_, text_, mtime, why, tooLarge)) {
-        Leave(i, why, tooLarge ? Fate::Refused : Fate::Skipped);
+      if (!inputs_.Read(i, options_.codepage, raw_, text_, mtime, why, unread)) {
+        // A link another user put in the share is set aside, as a file that is not a report is.
+        Leave(i, why, unread == Unread::TooLarge ? Fate::Refused
+                      : unread == Unread::LinkNotFollowed ? Fate::SetAside : Fate::Skipped);
         continue;
       }
       const std::string notAReport = NotAReportBecause(raw_);
