@@ -184,6 +184,7 @@ struct Place {
   std::string shown;          // for messages: the link refused
   bool exists = false;
   bool link = false;          // the last name is a reparse point that may be followed
+  bool device = false;        // the path names a device, not a file ("NUL", "\\.\COM1")
   BY_HANDLE_FILE_INFORMATION info {};
   ~Place() {
     CloseAll(held);
@@ -217,8 +218,8 @@ Walked Walk(const std::wstring& path, DWORD access, Place& place, std::string& w
     const std::size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
     root = share == std::wstring::npos ? full.size() : share + 1;
   } else {
-    why = "not a plain file (a device or a pipe)";
-    return Walked::Failed;
+    place.exists = place.device = true;
+    return Walked::Ok;
   }
   std::wstring here = full.substr(0, root);
   const HANDLE top = OpenToLook(here, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
@@ -416,7 +417,7 @@ bool OutputFile::Open(const fs::path& target, std::string& why) {
     why = Reason(ERROR_DIRECTORY);
     return false;
   }
-  if (place.exists && GetFileType(place.last) != FILE_TYPE_DISK) {
+  if (place.device || (place.exists && GetFileType(place.last) != FILE_TYPE_DISK)) {
     why = "not a plain file (a device or a pipe): not opened";
     return false;
   }
@@ -470,34 +471,25 @@ bool OutputFile::Write(std::string_view data) {
 }
 
 namespace {
-// FILE_RENAME_INFO, as SetFileInformationByHandle and NtSetInformationFile both take it.
+// FILE_RENAME_INFORMATION: a new name within the folder open as root, replacing what holds it.
 struct RenameInfo {
-  union {
-    BOOLEAN replace;
-    DWORD flags;
-  };
+  BOOLEAN replace;
   HANDLE root;
-  DWORD length;  // of name, in bytes
+  ULONG length;  // of name, in bytes
   WCHAR name[1];
 };
 
-// Gives the open file h the name within the folder held as root, replacing whatever holds it:
-// by SetFileInformationByHandle (Vista and later), or the call it rests on where it is missing.
+// Gives the open file h the name within the folder held as root, replacing whatever holds it.
+// By NtSetInformationFile, which SetFileInformationByHandle (Vista and later) rests on: Windows
+// XP has it too, and Wine's SetFileInformationByHandle reads the name as a path of the current
+// folder, which a name relative to root is not.
 DWORD RenameWithin(HANDLE h, HANDLE root, const std::wstring& name) {
   std::vector<char> room(sizeof(RenameInfo) + name.size() * sizeof(WCHAR));
   RenameInfo* info = reinterpret_cast<RenameInfo*>(room.data());
-  info->flags = 0;
   info->replace = TRUE;
   info->root = root;
-  info->length = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  info->length = static_cast<ULONG>(name.size() * sizeof(WCHAR));
   std::memcpy(info->name, name.data(), info->length);
-  using SetByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
-  const auto set = reinterpret_cast<SetByHandle>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle")));
-  constexpr int kFileRenameInfo = 3;  // FILE_INFO_BY_HANDLE_CLASS
-  if (set != nullptr) {
-    return set(h, kFileRenameInfo, info, static_cast<DWORD>(room.size())) ? ERROR_SUCCESS : GetLastError();
-  }
   struct IoStatus {
     union {
       LONG status;

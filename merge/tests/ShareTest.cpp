@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,7 +235,7 @@ TEST(Share, AnOutputThatIsNotAPlainFileIsNeverOpened) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", Fixture("win7.txt"));
 #ifdef _WIN32
-  const struct { std::string path, why; } cases[] = {{"NUL", "not a plain file (a device or a pipe)"}};
+  const struct { std::string path, why; } cases[] = {{"NUL", "not a plain file (a device or a pipe): not opened"}};
 #else
   ASSERT_EQ(mkfifo((dir / "fleet.csv").c_str(), 0666), 0);
   // Held open for reading: a run that opened the FIFO for writing would not wait, and write.
@@ -266,6 +269,13 @@ TEST(Share, AnOutputThatIsNotAPlainFileIsNeverOpened) {
 // the output was opened, and takes the target's name there, whatever takes the folder's name
 // meanwhile. Windows does not let the folder be moved while the program holds it.
 TEST(Share, TheOutputGoesToTheFolderThatWasLookedAt) {
+#ifdef _WIN32
+  // Wine lets a folder that a handle holds without FILE_SHARE_DELETE be moved, and finds the
+  // folder a handle holds by its name again: what Windows does here cannot be shown under Wine.
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "under Wine, a folder held open can be moved";
+  }
+#endif
   test::TempDir dir;
   fs::create_directory(dir.Path() / "out");
   fs::create_directory(dir.Path() / "elsewhere");
