@@ -300,6 +300,29 @@ TEST(Share, TheOutputGoesToTheFolderThatWasLookedAt) {
 #endif
 }
 
+#ifdef _WIN32
+// The running user's own symbolic link to a report is followed, as the output's is. A link of
+// another account needs that account, which a test cannot make: the refusal is the same rule,
+// judged on the same handle, as on Linux (output-test.py).
+TEST(Share, TheRunningUsersOwnLinkToAReportIsFollowed) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  test::WriteAll(dir / "pc.txt", Fixture("win7.txt"));
+  const std::wstring link = (dir.Path() / "in" / "a.txt").wstring();
+  const DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const bool made = CreateSymbolicLinkW(link.c_str(), (dir.Path() / "pc.txt").wstring().c_str(), kUnprivileged) ||
+                    CreateSymbolicLinkW(link.c_str(), (dir.Path() / "pc.txt").wstring().c_str(), 0);
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    // Wine 8 gives no reparse point here, and Windows makes one only for a user with the right.
+    GTEST_SKIP() << "no symbolic link made here (Wine makes none): links to reports not shown";
+  }
+  std::string out, err;
+  EXPECT_EQ(test::Run({"--long", (dir.Path() / "in").string()}, out, err), 0) << err;
+  EXPECT_NE(out.find("\r\na.txt,"), std::string::npos);
+}
+#endif
+
 #ifndef _WIN32
 // The running user's own links among the reports are followed, a chain of them and relative
 // ones too; a loop is named and skipped; a link to a FIFO is refused at once, as the FIFO is.
