@@ -197,8 +197,9 @@ enum class Walked { Ok, Failed, LinkRefused };
 // Follows the path's folders one by one from its root, each opened without following a link
 // and held; a reparse point among them is judged on its own handle (MayFollow) and, when it may
 // be followed, opened again through it and held as well. A reparse point as the last name is
-// judged the same way. access: what the last name is opened for.
-Walked Walk(const std::wstring& path, DWORD access, Place& place, std::string& why) {
+// judged the same way. Each is opened for READ_CONTROL: a reparse point whose owner cannot be
+// read would be taken as trusted.
+Walked Walk(const std::wstring& path, Place& place, std::string& why) {
   std::vector<wchar_t> room(32768);
   const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(room.size()), room.data(), nullptr);
   if (n == 0 || n >= room.size()) {
@@ -238,8 +239,9 @@ Walked Walk(const std::wstring& path, DWORD access, Place& place, std::string& w
     const bool last = at >= full.size();
     const std::wstring folder = here;
     here = (here.back() == L'\\' ? here : here + L'\\') + name;
-    // A link is held shared for reading only: no one changes where it points meanwhile.
-    const HANDLE h = OpenToLook(here, last ? access : FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, false);
+    // Held without FILE_SHARE_DELETE, nothing else can take this name meanwhile; a link that may
+    // be followed is the running user's or the Administrators', which no one else may rewrite.
+    const HANDLE h = OpenToLook(here, FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, false);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (last && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
@@ -357,7 +359,7 @@ bool FileReader::Read(const wchar_t* path, std::size_t limit, std::string& data,
   if (held_.empty() || folder != folder_) {
     Close();
     Place place;
-    switch (Walk(folder.empty() ? L"." : folder, FILE_READ_ATTRIBUTES, place, why)) {
+    switch (Walk(folder.empty() ? L"." : folder, place, why)) {
       case Walked::Ok: break;
       case Walked::LinkRefused:
         why = place.shown + " is " + why + ": not followed";
@@ -408,7 +410,7 @@ OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const fs::path& target, std::string& why) {
   Place place;
-  switch (Walk(target.native(), FILE_READ_ATTRIBUTES | READ_CONTROL, place, why)) {
+  switch (Walk(target.native(), place, why)) {
     case Walked::Ok: break;
     case Walked::LinkRefused: why = place.shown + " is " + why + ": not followed, nothing written"; return false;
     case Walked::Failed: return false;

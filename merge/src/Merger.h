@@ -21,7 +21,8 @@
 namespace merge {
 
 // What became of each report; every report ends as one of them. SetAside: a file that does
-// not begin as a report (a note beside the reports), which changes no exit code.
+// not begin as a report (a note beside the reports), or a link another user put in the share
+// (not followed), which changes no exit code.
 enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older, SetAside };
 
 // A report dated more than this after the run's clock is refused: a copy of another

@@ -504,6 +504,9 @@ def main():
         signals(os.path.join(work, 'signals'))
     finally:
         shutil.rmtree(roots[1], ignore_errors=True)
+        # The signals' 20,000 links to one fixture: left behind, a second build tree's run would
+        # pass the file system's limit of links to one file.
+        shutil.rmtree(os.path.join(work, 'signals', 'reports'), ignore_errors=True)
     return 1 if failures else 0
 
 
