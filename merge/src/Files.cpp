@@ -85,8 +85,8 @@ bool RandomHex(std::string& text) {
   return true;
 }
 
-// How many names a new file tries before the run gives up: random names are taken only by
-// chance, so more than one failure in a row means something else is wrong.
+// How many random names a new file tries before the run gives up; one is taken only by a rare
+// chance, as no one can know them in advance.
 constexpr int kTempTries = 100;
 
 }  // namespace

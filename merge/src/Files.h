@@ -22,9 +22,10 @@ enum class Unread : std::uint8_t { Failed, TooLarge, LinkNotFollowed };
 // Reads whole regular files, one after another, holding open the folder of the last one: the
 // reports of one folder cost one walk to it. A symbolic link on the way (the file's own or a
 // folder's) is followed only when it is the running user's or root's, or its folder is one
-// that no one but its owner may write to, or the folder's owner made it; the file itself is
-// opened without following a link and without waiting, and judged by what was opened, so that
-// anything but a regular file (a FIFO, a device, a socket, a folder) is refused at once.
+// that no one but its owner may write to, or the folder's owner made it (on Windows: a reparse
+// point of the running user or the Administrators); the file itself is opened without
+// following a link and without waiting, and judged by what was opened, so that anything but a
+// regular file (a FIFO, a device, a socket, a folder) is refused at once.
 class FileReader {
  public:
   FileReader() = default;
@@ -66,9 +67,11 @@ void RemoveNewFileOnSignals();
 // never followed or opened. Until then, and after any failure, a file that had the target's
 // name is left as it was, to the byte. A target that exists and is not a regular file (a FIFO,
 // a device such as /dev/null or NUL, a socket) is refused and never opened.
-// The new file takes the mode of the one it replaces, and its owner and group where the process
-// may set them; not when the file was another user's (neither the running user nor root) in a
-// folder others may write to: then it is the running user's, with the mode a new file gets.
+// On Linux the new file takes the mode of the one it replaces, and its owner and group where the
+// process may set them; not when the file was another user's (neither the running user nor
+// root) in a folder others may write to: then it is the running user's, with the mode a new
+// file gets. On Windows the new file is always the running user's, with the folder's
+// permissions, and a reparse point at the target's name is replaced itself.
 class OutputFile : public TextOut {
  public:
   OutputFile() = default;
