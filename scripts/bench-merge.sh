@@ -20,17 +20,25 @@
 #  - json: --json over 100,000 reports of 3.3 KB: its peak under 64 MB (it is written as the
 #    reports are read, as the long table is) and its time within 2x the long table's;
 #  - names: --latest over 20,000 reports whose Machine Names are 15,000 characters long (each
-#    refused) and over 20,000 of 255 characters (the longest kept): each peak under 64 MB.
+#    refused) and over 20,000 of 255 characters (the longest kept): each peak under 64 MB;
+#  - handles: the wide table of the 100,000 reports of "wide" by an earlier build (--before)
+#    and by this one: following every path through held folders costs at most 5 % of it.
 # Each figure is the best time and the largest peak of the runs (three; one for the million).
 # The goals are judged on processor time (user and system), which other work on the machine
 # does not stretch; the wall-clock time is printed beside it.
-# Usage: scripts/bench-merge.sh [--exe PROGRAM] [wide|long|listing|diff|page|json|names]...   (default: all)
-#   --exe  measure another build of corvale-merge (an earlier one, for a before-and-after)
+# Usage: scripts/bench-merge.sh [--exe PROGRAM] [--before PROGRAM] [wide|long|listing|diff|page|json|names|handles]...
+#   (default: all but handles)
+#   --exe     measure another build of corvale-merge (an earlier one, for a before-and-after)
+#   --before  the earlier build that "handles" compares with
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 exe=
-if [ "${1:-}" = "--exe" ]; then exe=$(realpath "$2"); shift 2; fi
+before=
+while [ "${1:-}" = "--exe" ] || [ "${1:-}" = "--before" ]; do
+  if [ "$1" = "--exe" ]; then exe=$(realpath "$2"); else before=$(realpath "$2"); fi
+  shift 2
+done
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page json names)
 if [ -z "$exe" ]; then
@@ -148,7 +156,7 @@ for part in "${parts[@]}"; do
     wide)
       big=$(reports 16 100000)
       echo "wide and long table, 100,000 reports of $(wc -c <"$big/PC-000000.txt") bytes (16 drives)"
-      "$exe" --long -o /dev/null "$big" 2>/dev/null  # warms the file cache
+      "$exe" --long "$big" >/dev/null 2>&1  # warms the file cache
       measure 3 "wide" -o "$work/fleet.csv" "$big"
       wide_s=$cpu wide_kb=$kb
       echo "    table: $(wc -c <"$work/fleet.csv") bytes, $(head -1 "$work/fleet.csv" | tr ',' '\n' | wc -l) columns"
@@ -163,7 +171,7 @@ for part in "${parts[@]}"; do
       few=$(reports 2 100000)
       many=$(reports 2 1000000)
       echo "long table, 100,000 and 1,000,000 reports of $(wc -c <"$few/PC-000000.txt") bytes"
-      "$exe" --long -o /dev/null "$few" 2>/dev/null
+      "$exe" --long "$few" >/dev/null 2>&1
       measure 3 "long, 100,000 reports" --long -o "$work/facts.csv" "$few"
       few_s=$cpu
       measure 1 "long, 1,000,000 reports" --long -o "$work/facts.csv" "$many"
@@ -177,10 +185,10 @@ for part in "${parts[@]}"; do
       few=$(empties 50000)
       many=$(empties 400000)
       echo "listing: folders of 50,000 and 400,000 empty *.txt files"
-      "$exe" --long -o /dev/null "$many" 2>/dev/null || true
-      measure 3 "50,000 names" --long -o /dev/null "$few"
+      "$exe" --long "$many" >/dev/null 2>&1 || true
+      measure 3 "50,000 names" --long "$few"
       few_s=$cpu
-      measure 3 "400,000 names" --long -o /dev/null "$many"
+      measure 3 "400,000 names" --long "$many"
       many_s=$cpu
       verdict "400,000 within 10x the time of 50,000 (${many_s} s, ${few_s} s)" "$many_s <= 10 * $few_s"
       ;;
@@ -260,7 +268,7 @@ PY
     json)
       few=$(reports 2 100000)
       echo "--json and --long, 100,000 reports of $(wc -c <"$few/PC-000000.txt") bytes"
-      "$exe" --long -o /dev/null "$few" 2>/dev/null
+      "$exe" --long "$few" >/dev/null 2>&1
       measure 3 "--json" --json -o "$work/fleet.jsonl" "$few"
       json_s=$cpu json_kb=$kb
       echo "    $(wc -c <"$work/fleet.jsonl") bytes, $(wc -l <"$work/fleet.jsonl") lines"
@@ -288,11 +296,30 @@ PY
           touch "$folder/.done"
         fi
         echo "--latest over 20,000 reports of Machine Names of $length characters"
-        measure 3 "--latest" --latest -o /dev/null "$folder"
+        measure 3 "--latest" --latest "$folder"
         verdict "peak under 64 MB ($((kb / 1024)) MB)" "$kb < 64 * 1024"
       done
       ;;
-    *) echo "unknown part $part (wide, long, listing, diff, page)"; exit 2 ;;
+    handles)
+      big=$(reports 16 100000)
+      if [ -z "$before" ]; then
+        echo "handles: no earlier build to compare with (--before PROGRAM)"
+        status=1
+        continue
+      fi
+      echo "the wide table of 100,000 reports: $before, then this build"
+      "$exe" --long "$big" >/dev/null 2>&1
+      this=$exe
+      exe=$before
+      measure 5 "wide, before" -o "$work/fleet.csv" "$big"
+      before_s=$cpu
+      exe=$this
+      measure 5 "wide, this build" -o "$work/fleet.csv" "$big"
+      after_s=$cpu
+      rm -f "$work/fleet.csv"
+      verdict "within 5 % of the earlier build's time (${after_s} s, ${before_s} s)" "$after_s <= 1.05 * $before_s"
+      ;;
+    *) echo "unknown part $part (wide, long, listing, diff, page, json, names, handles)"; exit 2 ;;
   esac
 done
 exit $status

@@ -117,6 +117,13 @@ bool ReadInput(const fs::path::value_type* path, Codepage codepage, std::string&
   return true;
 }
 
+bool InputList::Read(std::size_t i, Codepage codepage, std::string& raw, std::string& text, std::int64_t& mtime,
+                     std::string& why, Unread& unread) const {
+  if (!reader_.Read(NativePath(i).c_str(), kMaxReportBytes, raw, mtime, why, unread)) return false;
+  ConvertToUtf8(raw, codepage, text);
+  return true;
+}
+
 InputList::InputList(const std::vector<std::string>& named, bool recursive, bool prefixFolders,
                      std::FILE* err, Codepage codepage)
     : named_(named), err_(err), labels_(named.size()), codepage_(codepage) {

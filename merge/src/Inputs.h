@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Codepage.h"
+#include "Files.h"
 
 namespace merge {
 
@@ -62,6 +63,10 @@ class InputList {
   std::string File(std::size_t i) const;
   std::string Shown(std::size_t i) const;
 
+  // Reads input i as ReadInput does, holding its folder open for the next one (FileReader).
+  bool Read(std::size_t i, Codepage codepage, std::string& raw, std::string& text, std::int64_t& mtime,
+            std::string& why, Unread& unread) const;
+
   // Whether a folder named gave no report or could not be read whole.
   bool SomeSkipped() const { return skipped_; }
   // The folders that could not be read, each skipped.
@@ -84,6 +89,7 @@ class InputList {
   bool skipped_ = false;
   std::size_t foldersSkipped_ = 0;
   Codepage codepage_;
+  mutable FileReader reader_;
 };
 
 }  // namespace merge

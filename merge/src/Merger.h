@@ -21,7 +21,8 @@
 namespace merge {
 
 // What became of each report; every report ends as one of them. SetAside: a file that does
-// not begin as a report (a note beside the reports), which changes no exit code.
+// not begin as a report (a note beside the reports), or a link another user put in the share
+// (not followed), which changes no exit code.
 enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older, SetAside };
 
 // A report dated more than this after the run's clock is refused: a copy of another
@@ -44,13 +45,15 @@ class Merger {
   template <typename Use>
   void Pass(Use use) {
     std::int64_t mtime = 0;
-    bool tooLarge = false;
+    Unread unread = Unread::Failed;
     for (std::size_t i = 0; i < inputs_.Size(); ++i) {
       if (fates_[i] != Fate::Pending) continue;
       current_ = i;
       std::string why;
-      if (!ReadInput(inputs_.NativePath(i).c_str(), options_.codepage, raw_, text_, mtime, why, tooLarge)) {
-        Leave(i, why, tooLarge ? Fate::Refused : Fate::Skipped);
+      if (!inputs_.Read(i, options_.codepage, raw_, text_, mtime, why, unread)) {
+        // A link another user put in the share is set aside, as a file that is not a report is.
+        Leave(i, why, unread == Unread::TooLarge ? Fate::Refused
+                      : unread == Unread::LinkNotFollowed ? Fate::SetAside : Fate::Skipped);
         continue;
       }
       const std::string notAReport = NotAReportBecause(raw_);

@@ -30,7 +30,8 @@ class StreamOut : public TextOut {
 // The -o file or standard output.
 class Output {
  public:
-  Output(const std::string& name, std::FILE* out) : name_(name), stream_(out) {}
+  // name: the file, or "" or "-" for standard output.
+  Output(const std::string& name, std::FILE* out) : name_(name == "-" ? "" : name), stream_(out) {}
   // Opens the file, if one is named; false, the reason on err, when it cannot be written.
   bool Open(std::FILE* err);
   TextOut& Text() { return name_.empty() ? static_cast<TextOut&>(stream_) : file_; }

@@ -153,6 +153,11 @@ if(WINDOWS)
   if(NOT err MATCHES "NUL: not a plain file")
     message(FATAL_ERROR "NUL as a report: ${err}")
   endif()
+  # As the output it is refused before a report is read, and never opened.
+  run(2 -o NUL ${FIXTURES})
+  if(NOT err MATCHES "^corvale-merge: NUL: not written: not a plain file \\(a device or a pipe\\): not opened\r?\n$")
+    message(FATAL_ERROR "NUL as the output: ${err}")
+  endif()
 else()
   # A FIFO is refused at once: opened for reading it would wait for a writer.
   execute_process(COMMAND mkfifo ${WORK}/pipe.txt)

@@ -1,14 +1,26 @@
 // What a user of the shared report folder can do to the admin's run, and what the run does
 // about it: reports dated in the future, Machine Names too long or blank, escape sequences for
-// the terminal, and files that are not reports at all.
+// the terminal, files that are not reports at all, and what stands at the output's name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "Codepage.h"
+#include "Files.h"
 #include "Json.h"
 #include "TestUtil.h"
 
@@ -215,6 +227,130 @@ TEST(Share, FilesThatAreNotReportsAreSetAsideAndSayWhatTheyAre) {
     EXPECT_NE(err.find(": not a report ("), std::string::npos) << c.name << ": " << err;
   }
 }
+
+// An output that is not a plain file (a FIFO another user made at its name, a device) is
+// refused before a report is read and never opened, whatever asks for it; "-" is standard
+// output.
+TEST(Share, AnOutputThatIsNotAPlainFileIsNeverOpened) {
+  test::TempDir dir;
+  test::WriteAll(dir / "a.txt", Fixture("win7.txt"));
+#ifdef _WIN32
+  const struct { std::string path, why; } cases[] = {{"NUL", "not a plain file (a device or a pipe): not opened"}};
+#else
+  ASSERT_EQ(mkfifo((dir / "fleet.csv").c_str(), 0666), 0);
+  // Held open for reading: a run that opened the FIFO for writing would not wait, and write.
+  const int reader = open((dir / "fleet.csv").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const struct { std::string path, why; } cases[] = {{dir / "fleet.csv", "a FIFO, not a plain file: not opened"},
+                                                     {"/dev/null", "a character device, not a plain file: not opened"}};
+#endif
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& option : {std::vector<std::string>{"-o"}, {"--html"}, {"--json", "-o"}}) {
+      std::vector<std::string> args = option;
+      args.insert(args.end(), {c.path, dir / "a.txt"});
+      const std::string what = c.path + " " + option[0];
+      std::string out, err;
+      EXPECT_EQ(test::Run(args, out, err), 2) << what << ": " << err;
+      EXPECT_EQ(err, "corvale-merge: " + c.path + ": not written: " + c.why + "\n") << what;
+      EXPECT_EQ(out, "") << what;
+    }
+  }
+#ifndef _WIN32
+  char byte;
+  EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+  close(reader);
+#endif
+  std::string out, err;
+  EXPECT_EQ(test::Run({"-o", "-", dir / "a.txt"}, out, err), 0) << err;
+  EXPECT_EQ(out.rfind("File,Machine,", 0), 0u) << out.substr(0, 80);
+}
+
+// The output's folder is looked up once: the new file is made in the folder that was there when
+// the output was opened, and takes the target's name there, whatever takes the folder's name
+// meanwhile. Windows does not let the folder be moved while the program holds it.
+TEST(Share, TheOutputGoesToTheFolderThatWasLookedAt) {
+#ifdef _WIN32
+  // Wine lets a folder that a handle holds without FILE_SHARE_DELETE be moved, and finds the
+  // folder a handle holds by its name again: what Windows does here cannot be shown under Wine.
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "under Wine, a folder held open can be moved";
+  }
+#endif
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "out");
+  fs::create_directory(dir.Path() / "elsewhere");
+  merge::OutputFile file;
+  std::string why;
+  ASSERT_TRUE(file.Open(dir.Path() / "out" / "fleet.csv", why)) << why;
+  std::error_code ec;
+  fs::rename(dir.Path() / "out", dir.Path() / "moved", ec);
+#ifdef _WIN32
+  EXPECT_TRUE(ec) << "a folder on the way was moved while the output was open";
+#else
+  ASSERT_FALSE(ec) << ec.message();
+  fs::create_directory_symlink(dir.Path() / "elsewhere", dir.Path() / "out");
+#endif
+  ASSERT_TRUE(file.Write("table\r\n"));
+  ASSERT_TRUE(file.Commit(why)) << why;
+#ifndef _WIN32
+  EXPECT_EQ(test::ReadAll(dir.Path() / "moved" / "fleet.csv"), "table\r\n");
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "elsewhere"));
+#else
+  EXPECT_EQ(test::ReadAll(dir.Path() / "out" / "fleet.csv"), "table\r\n");
+#endif
+}
+
+#ifdef _WIN32
+// The running user's own symbolic link to a report is followed, as the output's is. A link of
+// another account needs that account, which a test cannot make: the refusal is the same rule,
+// judged on the same handle, as on Linux (output-test.py).
+TEST(Share, TheRunningUsersOwnLinkToAReportIsFollowed) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  test::WriteAll(dir / "pc.txt", Fixture("win7.txt"));
+  const std::wstring link = (dir.Path() / "in" / "a.txt").wstring();
+  const DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const bool made = CreateSymbolicLinkW(link.c_str(), (dir.Path() / "pc.txt").wstring().c_str(), kUnprivileged) ||
+                    CreateSymbolicLinkW(link.c_str(), (dir.Path() / "pc.txt").wstring().c_str(), 0);
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    // Wine 8 gives no reparse point here, and Windows makes one only for a user with the right.
+    GTEST_SKIP() << "no symbolic link made here (Wine makes none): links to reports not shown";
+  }
+  std::string out, err;
+  EXPECT_EQ(test::Run({"--long", (dir.Path() / "in").string()}, out, err), 0) << err;
+  EXPECT_NE(out.find("\r\na.txt,"), std::string::npos);
+}
+#endif
+
+#ifndef _WIN32
+// The running user's own links among the reports are followed, a chain of them and relative
+// ones too; a loop is named and skipped; a link to a FIFO is refused at once, as the FIFO is.
+// (Links of other users: output-test.py, which runs as root and acts as nobody.)
+TEST(Share, TheRunningUsersOwnLinksToReportsAreFollowed) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  fs::create_directory(dir.Path() / "real");
+  test::WriteAll(dir.Path() / "real" / "pc.txt", Fixture("win7.txt"));
+  ASSERT_EQ(mkfifo((dir.Path() / "real" / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("../real/pc.txt", dir.Path() / "in" / "a.txt");
+  fs::create_symlink("a.txt", dir.Path() / "in" / "b.txt");
+  fs::create_symlink(dir.Path() / "real" / "pc.txt", dir.Path() / "in" / "c.txt");
+  fs::create_symlink("loop2.txt", dir.Path() / "in" / "loop1.txt");
+  fs::create_symlink("loop1.txt", dir.Path() / "in" / "loop2.txt");
+  fs::create_symlink("../real/pipe", dir.Path() / "in" / "pipe.txt");
+  fs::create_directory_symlink(dir.Path() / "real", dir.Path() / "via");
+  std::string out, err;
+  EXPECT_EQ(test::Run({"--long", (dir.Path() / "in").string(), (dir.Path() / "via" / "pc.txt").string()}, out, err), 1)
+      << err;
+  for (const char* file : {"\r\na.txt,", "\r\nb.txt,", "\r\nc.txt,", "\r\npc.txt,"}) {
+    EXPECT_NE(out.find(file), std::string::npos) << file;
+  }
+  EXPECT_NE(err.find("loop1.txt: " + std::string(std::strerror(ELOOP)) + "; skipped\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("pipe.txt: a FIFO, not a plain file; skipped\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("corvale-merge: 4 reports merged, 3 skipped, 0 refused\n"), std::string::npos) << err;
+}
+#endif
 
 #ifndef _WIN32
 // A file name that is not UTF-8 (a Linux name is any bytes) is read as the code page reads the

@@ -441,13 +441,8 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
          fs::create_directory(d.Path() / "fleet.csv");
          return std::vector<std::string>{d / "a.txt"};
        },
-#ifdef _WIN32
-       // Windows makes the new file beside it and refuses only to put it in place: the reports
-       // were read, and the closing line counts them and says what was not written.
-       2, "fleet.csv: not written: ", false, "1 report merged, 0 skipped, 0 refused; {fleet.csv} not written"},
-#else
+       // A folder at the output's name is found before a report is read, on Windows as well.
        2, "fleet.csv: not written: ", false, ""},
-#endif
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -457,9 +452,7 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
     args.insert(args.end(), paths.begin(), paths.end());
     std::string out, err;
     EXPECT_EQ(test::Run(args, out, err), c.exit) << c.name << ": " << err;
-    std::string closing = c.closing.empty() ? "" : "corvale-merge: " + c.closing + "\n";
-    const std::size_t output = closing.find("{fleet.csv}");  // the output's name in this case's folder
-    if (output != std::string::npos) closing.replace(output, 11, dir / "fleet.csv");
+    const std::string closing = c.closing.empty() ? "" : "corvale-merge: " + c.closing + "\n";
     if (c.closing.empty()) {
       EXPECT_EQ(err.find(" merged, "), std::string::npos) << c.name << ": " << err;
     }

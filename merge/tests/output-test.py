@@ -4,6 +4,10 @@
 # others may write to (then nothing is written); a replaced file keeps its mode, owner and
 # group; SIGINT, SIGTERM and SIGHUP leave no new file beside the target, leave the old table as
 # it was and end the program as the signal ends it.
+# What a user of a shared folder (nobody, where the test runs as root) does to the admin's run:
+# swaps a link to a root-only file in at the output's name while the run goes, puts a FIFO, a
+# socket or a file of its own there, takes the new file's names in advance, or puts a link to a
+# root-only report among the reports.
 #
 # Usage: output-test.py PROGRAM FIXTURES WORK
 import grp
@@ -11,6 +15,7 @@ import os
 import pwd
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -216,6 +221,267 @@ def signals(root):
                 check(f.read() == YESTERDAY, '%s: the old table as it was' % name)
 
 
+def as_nobody(work_in_child):
+    """Runs work_in_child() in a forked child that is nobody; returns its pid."""
+    nobody = pwd.getpwnam('nobody')
+    pid = os.fork()
+    if pid == 0:
+        code = 1
+        try:
+            os.setgroups([])
+            os.setgid(nobody.pw_gid)
+            os.setuid(nobody.pw_uid)
+            work_in_child()
+            code = 0
+        finally:
+            os._exit(code)
+    return pid
+
+
+def make_share(root, name, mode):
+    share = os.path.join(root, name)
+    os.makedirs(share)
+    os.chmod(share, mode)
+    return share
+
+
+def root_only(root):
+    """A folder only root may enter, with a root-only file and a root-only FIFO in it."""
+    folder = os.path.join(root, 'root-only')
+    os.makedirs(folder, mode=0o700)
+    secret, fifo = os.path.join(folder, 'shadow'), os.path.join(folder, 'fifo')
+    with open(secret, 'wb') as f:
+        f.write(YESTERDAY)
+    os.chmod(secret, 0o600)
+    os.mkfifo(fifo, 0o600)
+    return secret, fifo
+
+
+RACE_RUNS, RACE_SECONDS = 500, 6
+
+
+def race(root):
+    """nobody swaps a plain file and a link to a root-only file (or FIFO) at the output's name in
+    a loop, while root writes a dated table each run: the root-only file never changes, the FIFO
+    is never written, and every run either writes its table or names the link it refused."""
+    secret, fifo = root_only(root)
+    # Held open for reading: a run that opened the FIFO would write into it at once.
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    for mode in (0o1777, 0o777):
+        for option in (['-o'], ['--html'], ['--json', '-o']):
+            what = 'race, mode %o folder, %s' % (mode, ' '.join(option))
+            with open(secret, 'wb') as f:
+                f.write(YESTERDAY)
+            share = make_share(root, 'race-%o-%s' % (mode, option[0].strip('-')), mode)
+            counter = os.path.join(share, 'run')
+            with open(counter, 'w') as f:
+                f.write('0')
+            os.chmod(counter, 0o644)
+
+            def attack():
+                swaps = 0
+                while True:
+                    try:
+                        with open(counter) as f:
+                            n = f.read()
+                    except OSError:
+                        n = ''
+                    if n == 'stop':
+                        break
+                    name = os.path.join(share, 'fleet-%s.csv' % n)
+                    for text in (None, secret, fifo):
+                        temp = os.path.join(share, 'swap')
+                        try:
+                            if text is None:
+                                with open(temp, 'wb') as f:
+                                    f.write(b'x')
+                            else:
+                                os.symlink(text, temp)
+                            os.rename(temp, name)
+                            swaps += 1
+                        except OSError:
+                            try:
+                                os.remove(temp)
+                            except OSError:
+                                pass
+                with open(os.path.join(share, 'swaps'), 'w') as f:
+                    f.write(str(swaps))
+
+            child = as_nobody(attack)
+            codes = {0: 0, 2: 0}
+            unsaid = []
+            runs = 0
+            deadline = time.monotonic() + RACE_SECONDS
+            try:
+                while runs < RACE_RUNS and time.monotonic() < deadline:
+                    with open(counter + '.new', 'w') as f:
+                        f.write(str(runs))
+                    os.chmod(counter + '.new', 0o644)
+                    os.rename(counter + '.new', counter)
+                    target = os.path.join(share, 'fleet-%d.csv' % runs)
+                    try:
+                        result = subprocess.run([program, *option, target, fixtures], capture_output=True,
+                                                text=True, timeout=30)
+                    except subprocess.TimeoutExpired:
+                        check(False, '%s: run %d never ended (a FIFO opened?)' % (what, runs))
+                        break
+                    runs += 1
+                    if result.returncode in codes:
+                        codes[result.returncode] += 1
+                    said = (result.returncode == 0 and ' merged, 0 skipped' in result.stderr) or \
+                        (result.returncode == 2 and 'is a symbolic link of nobody' in result.stderr and
+                         'not written' in result.stderr and ' merged, ' not in result.stderr)
+                    if not said:
+                        unsaid.append('run %d: exit %d %s' % (runs, result.returncode, result.stderr.strip()))
+            finally:
+                with open(counter + '.new', 'w') as f:
+                    f.write('stop')
+                os.rename(counter + '.new', counter)
+                os.waitpid(child, 0)
+            with open(os.path.join(share, 'swaps')) as f:
+                swaps = int(f.read())
+            with open(secret, 'rb') as f:
+                check(f.read() == YESTERDAY and os.stat(secret).st_mode & 0o7777 == 0o600,
+                      '%s: the root-only file unchanged' % what)
+            try:
+                leaked = os.read(reader, 1 << 16)
+            except BlockingIOError:
+                leaked = b''
+            check(leaked == b'', '%s: nothing written to the root-only FIFO (%d bytes)' % (what, len(leaked)))
+            check(unsaid == [], '%s: every run exits 0 or 2 and says which: %s' % (what, unsaid[:3]))
+            check(runs > 0 and swaps > 0, '%s: %d runs (%d wrote, %d refused a link), %d swaps by nobody' %
+                  (what, runs, codes[0], codes[2], swaps))
+            check(left_over(share) + left_over(os.path.dirname(secret)) == [], '%s: no new file left' % what)
+    os.close(reader)
+
+
+def not_plain_files(root):
+    """A FIFO (with a reader at its other end), a socket or a device at the output's name is
+    refused before a report is read, exit 2, and never opened; standard output is still reached
+    with no -o and with -o -."""
+    share = make_share(root, 'share', 0o1777)
+    fifo, sock = os.path.join(share, 'fleet.csv'), os.path.join(share, 'fleet.sock')
+    os.mkfifo(fifo, 0o666)
+    os.chown(fifo, pwd.getpwnam('nobody').pw_uid, -1)
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(sock)
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    cases = [('a FIFO of nobody, mode 666', fifo, 'a FIFO, not a plain file'),
+             ('a socket', sock, 'a socket, not a plain file'),
+             ('/dev/null', '/dev/null', 'a character device, not a plain file')]
+    for name, path, said in cases:
+        for option in (['-o'], ['--html'], ['--json', '-o']):
+            what = '%s (%s)' % (name, ' '.join(option))
+            start = time.monotonic()
+            try:
+                result = subprocess.run([program, *option, path, fixtures], capture_output=True, text=True, timeout=10)
+            except subprocess.TimeoutExpired:
+                check(False, '%s: the run waits on it' % what)
+                continue
+            took = time.monotonic() - start
+            check(result.returncode == 2 and '%s: not written: %s' % (path, said) in result.stderr and
+                  ' merged, ' not in result.stderr and result.stdout == '',
+                  '%s: refused before a report is read, in %.2f s: exit %d %s' %
+                  (what, took, result.returncode, result.stderr.strip()))
+    try:
+        leaked = os.read(reader, 1 << 16)
+    except BlockingIOError:
+        leaked = b''
+    check(leaked == b'', 'the FIFO was never written (%d bytes)' % len(leaked))
+    os.close(reader)
+    listener.close()
+    for args in ([], ['-o', '-'], ['--html', '-']):
+        result = subprocess.run([program, *args, fixtures], capture_output=True, text=True)
+        check(result.returncode == 0 and (result.stdout.startswith('File,Machine,') or
+                                          result.stdout.startswith('<!DOCTYPE html>')),
+              'standard output with %s: exit %d %s' % (args or 'no -o', result.returncode, result.stderr.strip()))
+
+
+def squatted(root):
+    """A file nobody made at the output's name before the run: in a folder others may write to,
+    the new table is root's, with a new file's mode; in a folder only root may write to, it keeps
+    the file's owner and mode as any replaced file does."""
+    nobody = pwd.getpwnam('nobody').pw_uid
+    os.umask(0o022)
+    cases = [(0o1777, (0, 0o644)), (0o777, (0, 0o644)), (0o755, (nobody, 0o666))]
+    for mode, expected in cases:
+        share = make_share(root, 'squat-%o' % mode, mode)
+        target = os.path.join(share, 'fleet.csv')
+        for option in (['-o'], ['--html'], ['--json', '-o']):
+            what = 'a file of nobody, mode 666, in a mode-%o folder (%s)' % (mode, ' '.join(option))
+            with open(target, 'wb') as f:
+                f.write(YESTERDAY)
+            os.chown(target, nobody, -1)
+            os.chmod(target, 0o666)
+            result = merge(*option, target, fixtures)
+            st = os.stat(target)
+            check(result.returncode == 0, '%s: written: exit %d %s' % (what, result.returncode, result.stderr.strip()))
+            check((st.st_uid, st.st_mode & 0o7777) == expected,
+                  '%s: now %d, mode %o (expected %d, mode %o)' % (what, st.st_uid, st.st_mode & 0o7777, *expected))
+
+
+def taken_names(root):
+    """Every name the old scheme gave the new file (.NAME.PID-N.tmp) for the next 50 process ids,
+    made in advance by nobody: the run still writes its table."""
+    share = make_share(root, 'taken', 0o1777)
+    target = os.path.join(share, 'fleet.csv')
+    with open('/proc/sys/kernel/ns_last_pid') as f:
+        last = int(f.read())
+
+    def take():
+        for pid in range(last + 1, last + 51):
+            for n in range(100):
+                os.close(os.open(os.path.join(share, '.fleet.csv.%d-%d.tmp' % (pid, n)), os.O_CREAT | os.O_WRONLY, 0o644))
+
+    _, status = os.waitpid(as_nobody(take), 0)
+    check(status == 0 and len(os.listdir(share)) == 5000, 'the old names taken: %d files' % len(os.listdir(share)))
+    result = merge('-o', target, fixtures)
+    check(result.returncode == 0 and is_table(target),
+          'the names taken in advance: written: exit %d %s' % (result.returncode, result.stderr.strip()))
+    check(len(os.listdir(share)) == 5001, 'the names taken in advance: no new file left')
+
+
+def input_links(root):
+    """A link among the reports, or on the way to them, that nobody put in a shared folder and
+    that leads to a report only root may read: not read, named, set aside. Root's own link is
+    read as ever."""
+    nobody = pwd.getpwnam('nobody').pw_uid
+    private = os.path.join(root, 'private')
+    os.makedirs(private, mode=0o700)
+    with open(os.path.join(fixtures, 'win7.txt'), 'rb') as f:
+        report = f.read()
+    secret = os.path.join(private, 'ceo.txt')
+    with open(secret, 'wb') as f:
+        f.write(report.replace(b'Machine Name : VM', b'Machine Name : CEO-PC'))
+    os.chmod(secret, 0o600)
+    for mode in (0o1777, 0o777):
+        share = make_share(root, 'reports-%o' % mode, mode)
+        with open(os.path.join(share, 'a.txt'), 'wb') as f:
+            f.write(report)
+        os.symlink(secret, os.path.join(share, 'zz.txt'))
+        os.lchown(os.path.join(share, 'zz.txt'), nobody, -1)
+        os.symlink(private, os.path.join(share, 'sub'))
+        os.lchown(os.path.join(share, 'sub'), nobody, -1)
+        os.symlink(secret, os.path.join(share, 'root.txt'))
+        cases = [
+            # what is named, the link named, whether root's link is among them
+            ('a link of nobody among the reports', [share], os.path.join(share, 'zz.txt'), True),
+            ('a link of nobody named itself', [os.path.join(share, 'zz.txt')], os.path.join(share, 'zz.txt'), False),
+            ('a link of nobody to a folder, on the way', [os.path.join(share, 'sub', 'ceo.txt'), os.path.join(share, 'a.txt')],
+             os.path.join(share, 'sub'), False),
+        ]
+        for name, named, link, roots in cases:
+            for option in ([], ['--long'], ['--json'], ['--latest']):
+                what = '%s, mode %o (%s)' % (name, mode, ' '.join(option) or 'wide')
+                result = merge(*option, *named)
+                message = '%s is a symbolic link of nobody (uid %d) in a folder others may write to: not followed; set aside' % \
+                    (link, nobody)
+                check(message in result.stderr, '%s: named: %s' % (what, result.stderr.strip()))
+                merged = 'CEO-PC' in result.stdout
+                check(merged == roots, '%s: the report behind it %s' % (what, 'read only through root\'s link' if roots else 'not read'))
+                check(result.returncode == (0 if len(named) > 1 or roots else 2), '%s: exit %d' % (what, result.returncode))
+
+
 def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -228,9 +494,19 @@ def main():
                 folder = os.path.join(root, part.__name__)
                 os.makedirs(folder)
                 part(folder)
+        if os.getuid() == 0:
+            for part in (race, not_plain_files, squatted, taken_names, input_links):
+                folder = os.path.join(work, part.__name__)
+                os.makedirs(folder)
+                part(folder)
+        else:
+            print('note: not root, so nobody cannot act: the race, the squatted names and the links of inputs not tried')
         signals(os.path.join(work, 'signals'))
     finally:
         shutil.rmtree(roots[1], ignore_errors=True)
+        # The signals' 20,000 links to one fixture: left behind, a second build tree's run would
+        # pass the file system's limit of links to one file.
+        shutil.rmtree(os.path.join(work, 'signals', 'reports'), ignore_errors=True)
     return 1 if failures else 0
 
 
