@@ -198,7 +198,8 @@ TEST(Page, MachinesByTheirNewestReportWithAndWithoutLatest) {
   };
   for (const auto& [name, text] : files) test::WriteAll(dir / name, text);
   fs::last_write_time(dir / "a.txt", now - std::chrono::hours(24 * 10));
-  fs::last_write_time(dir / "b.txt", now - std::chrono::hours(24 * 3));
+  // An hour past the three days: the program's clock may read a few milliseconds behind this one.
+  fs::last_write_time(dir / "b.txt", now - std::chrono::hours(24 * 3 + 1));
   fs::last_write_time(dir / "c.txt", now - std::chrono::hours(1));
   const std::string page = dir / "fleet.html";
   struct Case {
