@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "Formula.h"
+
 namespace merge {
 
 namespace {
@@ -30,25 +32,27 @@ void AppendLongField(std::string& out, std::string_view field) {
 
 }  // namespace
 
+std::string NotCorvalesWhy(std::string_view fact) {
+  return std::string(fact) + " is no fact a Corvale report writes: the wide table has no column for it "
+                             "(--long writes every fact)";
+}
+
 void AppendCsvField(std::string& out, std::string_view field, bool guard) {
-  const std::string_view prefix = guard && LooksLikeFormula(field) ? "'" : "";
+  std::string guarded;
+  if (guard) {
+    AppendGuarded(guarded, field);
+    field = guarded;
+  }
   bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
   if (!field.empty()) {
-    const char a = prefix.empty() ? field.front() : prefix.front(), z = field.back();
+    const char a = field.front(), z = field.back();
     quote = quote || a == ' ' || a == '\t' || z == ' ' || z == '\t';
   }
   if (!quote) {
-    out.append(prefix.data(), prefix.size());
     out.append(field.data(), field.size());
     return;
   }
-  out += '"';
-  out.append(prefix.data(), prefix.size());
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuotedText(out, field);
 }
 
 void AppendQuotedText(std::string& out, std::string_view text) {
@@ -268,6 +272,7 @@ void Table::RowCells(std::size_t row, std::vector<std::string_view>& cells,
 }
 
 void Table::AppendHeaderTo(std::string& out, const std::vector<int>& order, Style style) const {
+  out.append(kUtf8Bom.data(), kUtf8Bom.size());
   bool first = true;
   for (std::string_view fixed : kFixedColumns) {
     if (!first) out += ',';

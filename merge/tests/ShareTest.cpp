@@ -223,10 +223,11 @@ TEST(Share, FileNamesThatAreNotUtf8AreReadAsTheCodePageSays) {
   test::TempDir dir;
   fs::create_directory(dir.Path() / "in");
   test::WriteAll(dir.Path() / "in" / "PC-\xE9\x80.txt", Fixture("win7.txt"));
-  const struct { const char* codepage; std::string file; } cases[] = {
-      {"1252", "PC-\xC3\xA9\xE2\x82\xAC.txt"},
-      {"28591", "PC-\xC3\xA9\xC2\x80.txt"},
-      {"65001", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+  // The page shows a C1 control character (U+0080 here) as messages do, as \x80.
+  const struct { const char* codepage; std::string file, page; } cases[] = {
+      {"1252", "PC-\xC3\xA9\xE2\x82\xAC.txt", "PC-\xC3\xA9\xE2\x82\xAC.txt"},
+      {"28591", "PC-\xC3\xA9\xC2\x80.txt", "PC-\xC3\xA9\\x80.txt"},
+      {"65001", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& options :
@@ -238,7 +239,7 @@ TEST(Share, FileNamesThatAreNotUtf8AreReadAsTheCodePageSays) {
       ASSERT_EQ(test::Run(args, out, err), 0) << what << ": " << err;
       const std::string written = options.size() == 2 ? test::ReadAll(dir / "fleet.html") : out;
       EXPECT_TRUE(merge::IsUtf8(written)) << what;
-      EXPECT_NE(written.find(c.file), std::string::npos) << what;
+      EXPECT_NE(written.find(options.size() == 2 ? c.page : c.file), std::string::npos) << what;
     }
   }
 }

@@ -40,10 +40,11 @@ std::size_t LineOf(const std::string& text, const std::string& needle) {
   return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
+// The records of a table, wide (after its byte-order mark) or long.
 std::vector<std::vector<std::string>> Csv(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   std::string why;
-  EXPECT_TRUE(test::ParseCsv(text, records, why)) << why;
+  EXPECT_TRUE(test::ParseCsv(test::WithoutBom(text), records, why)) << why;
   return records;
 }
 
@@ -81,7 +82,7 @@ TEST(WideTable, CellsThatLookLikeFormulasGetAnApostropheUnlessRaw) {
                                      "C:\\windows\\system32\\WindowsPowershell\\v1.0 ",
        "-2+3 C:\\windows\\system32;C:\\windows;C:\\windows\\system32\\wbem;"
        "C:\\windows\\system32\\WindowsPowershell\\v1.0 "},
-      {"Environment/Directory/Current", "'\t=1 C:\\", "\t=1 C:\\"},
+      {"Environment/Directory/Current", "'\t'=1 C:\\", "\t=1 C:\\"},
       {"General/OS Version", "Windows 6.1 (Build 7601) Service Pack 1", "Windows 6.1 (Build 7601) Service Pack 1"},
   };
   std::string out, err;
@@ -409,7 +410,7 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
          test::WriteAll(d.Path() / "empty" / "notes.csv", "not a report");
          return std::vector<std::string>{d / "empty"};
        },
-       2, "empty: no *.txt report in this folder; skipped", false, "0 reports merged, 0 skipped, 0 refused"},
+       2, "empty: no *.txt report in this folder; skipped", false, "0 reports merged, 1 skipped, 0 refused"},
       {"nothing but a bad report", [](const test::TempDir& d) {
          test::WriteAll(d / "junk.txt", "---------------------------------------------------------------------\r\njunk\r\n");
          return std::vector<std::string>{d / "junk.txt"};
@@ -556,10 +557,21 @@ TEST(Merge, ExitCodesHelpAndVersion) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", Fixture("win7.txt"));
   fs::create_directory(dir.Path() / "empty");
-  // A good report beside an empty folder: the folder is named, the report merged.
-  EXPECT_EQ(test::Run({dir / "a.txt", dir / "empty"}, out, err), 1);
-  EXPECT_NE(err.find("no *.txt report"), std::string::npos) << err;
-  EXPECT_EQ(Csv(out).size(), 2u);
+  // A good report beside an empty folder: the folder is named, the report merged, and the
+  // closing line counts the folder as skipped, as it said; in every mode.
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--long"}, {"--json"}, {"--latest"}, {"--html", dir / "fleet.html"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {dir / "a.txt", dir / "empty"});
+    EXPECT_EQ(test::Run(args, out, err), 1) << err;
+    const std::string closing = mode.size() == 1 && mode[0] == "--latest"
+                                    ? "corvale-merge: 1 report merged, 1 skipped, 0 refused, 0 older left out\n"
+                                    : "corvale-merge: 1 report merged, 1 skipped, 0 refused\n";
+    EXPECT_EQ(err, "corvale-merge: " + (dir / "empty") + ": no *.txt report in this folder; skipped\n" + closing);
+    if (mode.empty()) {
+      EXPECT_EQ(Csv(out).size(), 2u);
+    }
+  }
   EXPECT_EQ(test::Run({dir / "a.txt"}, out, err), 0);
   EXPECT_EQ(err, "corvale-merge: 1 report merged, 0 skipped, 0 refused\n");
   // The long table, written as it goes, still leaves yesterday's file when nothing is merged.
