@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Formula.h"
+#include "Shown.h"
 
 namespace merge {
 
@@ -21,10 +22,15 @@ bool Flush(TextOut& out, std::string& buffer, bool always) {
 }
 
 // A text field of the long table: an empty one is quoted, so that a database loads it as an
-// empty text and not as NULL (which only the empty Bytes field stands for).
+// empty text and not as NULL (which only the empty Bytes field stands for). No apostrophe, but
+// a format character escaped, as everywhere a text is shown (a name that shows as another).
 void AppendLongField(std::string& out, std::string_view field) {
   if (field.empty()) {
     out += "\"\"";
+  } else if (HasFormatChars(field)) {
+    std::string shown;
+    AppendShown(shown, field, ShowAs::Cell);
+    AppendCsvField(out, shown);
   } else {
     AppendCsvField(out, field);
   }

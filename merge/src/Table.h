@@ -47,9 +47,10 @@ class Table : private FactSink {
   // AddReport, but no row is kept; machine receives its Machine cell.
   Added AddColumns(std::string_view text, ReportError& error, std::string& machine);
 
-  // How the cells are written. guard: cells that would begin like a formula get a leading
-  // apostrophe. bytes: a size column holds the size in bytes (empty where its text is not one
-  // size) and its name says so.
+  // How the cells are written. guard: as AppendGuarded (Formula.h) writes them, an apostrophe
+  // wherever a spreadsheet's cell could begin a formula, format characters escaped. bytes: a
+  // size column holds the size in bytes (empty where its text is not one size) and its name
+  // says so.
   struct Style {
     bool guard = true;
     bool bytes = false;
@@ -130,8 +131,8 @@ class Table : private FactSink {
 std::string NotCorvalesWhy(std::string_view fact);
 
 // Appends one CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF, or begins
-// or ends with a blank or tab (so that no tool trims it). guard: a field that a spreadsheet
-// would take for a formula gets a leading apostrophe, which keeps it text.
+// or ends with a blank or tab (so that no tool trims it). guard: the field as AppendGuarded
+// (Formula.h) writes it, so that no spreadsheet finds a formula in it.
 void AppendCsvField(std::string& out, std::string_view field, bool guard = false);
 
 // Appends the text in double quotes, each quote inside doubled.

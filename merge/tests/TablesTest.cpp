@@ -116,6 +116,70 @@ TEST(WideTable, CellsThatLookLikeFormulasGetAnApostropheUnlessRaw) {
   EXPECT_EQ(field, "'\tx");
 }
 
+// A spreadsheet that reads the table at ';' (much of Europe) or a tab (a table pasted) begins a
+// cell after each of them inside a value too, and a CR or LF ends its row where the field's
+// quotes are not read as quotes: the apostrophe goes wherever such a cell would begin a
+// formula, behind blanks and double quotes too; nowhere else. (LibreOffice reads them back in
+// spreadsheet-test.py.)
+TEST(WideTable, TheGuardMarksEveryPlaceACellCanBegin) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=1+1", "'=1+1"},
+      {"x;=1+1;y", "x;'=1+1;y"},
+      {"x;=cmd|' /C calc'!A0;y", "x;'=cmd|' /C calc'!A0;y"},
+      {"x; =1+1", "x;' =1+1"},
+      {"x;  \"=1+1\"", "\"x;'  \"\"=1+1\"\"\""},
+      {"x\t=1+1", "x\t'=1+1"},
+      {"\t=1", "'\t'=1"},
+      {"x;\t=1", "x;'\t'=1"},
+      {"x;\r=1", "\"x;'\r'=1\""},
+      {"x\n@SUM(1,1)", "\"x\n'@SUM(1,1)\""},
+      {"x;-2+3;+1", "x;'-2+3;'+1"},
+      {"a;b-c;d=e", "a;b-c;d=e"},
+      {"C:\\windows;C:\\windows\\system32; x", "C:\\windows;C:\\windows\\system32; x"},
+      {"x;\tb", "x;\tb"},
+      {"x;", "x;"},
+      {"\xe2\x80\xae" "240-CP", "\\u202E240-CP"},
+  };
+  for (const auto& [value, field] : cases) {
+    std::string out;
+    merge::AppendCsvField(out, value, true);
+    EXPECT_EQ(out, field) << value;
+    out.clear();
+    merge::AppendCsvField(out, value, false);
+    std::string plain;
+    merge::AppendCsvField(plain, value);
+    EXPECT_EQ(out, plain) << value << " raw";
+    EXPECT_EQ(out.find('\''), value.find('\'')) << value << " raw";
+  }
+}
+
+// Only the wide table, made for spreadsheets, begins with the UTF-8 byte-order mark, so that
+// Excel reads it as UTF-8; the long table, JSON Lines and the page begin as they did.
+TEST(WideTable, OnlyTheWideTableBeginsWithAByteOrderMark) {
+  test::TempDir dir;
+  const struct { std::vector<std::string> args; std::string begins; } cases[] = {
+      {{}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"--raw", "--bytes"}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"--latest"}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"-o", dir / "fleet.csv"}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"--long"}, "File,Machine,Report Time,Category,"},
+      {{"--json"}, "{\"File\":"},
+      {{"--html", dir / "fleet.html"}, "<!DOCTYPE html>"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(MERGE_FIXTURES);
+    std::string out, err;
+    EXPECT_EQ(test::Run(args, out, err), 0) << err;
+    if (!c.args.empty() && (c.args[0] == "-o" || c.args[0] == "--html")) out = test::ReadAll(c.args[1]);
+    EXPECT_EQ(out.substr(0, c.begins.size()), c.begins) << (c.args.empty() ? "wide" : c.args[0]);
+    EXPECT_EQ(out.find("\xEF\xBB\xBF", 1), std::string::npos) << "a second mark";
+  }
+  std::string out, err;
+  EXPECT_EQ(test::Run({"--help"}, out, err), 0);
+  EXPECT_NE(out.find("byte-order mark"), std::string::npos) << out;
+}
+
 TEST(WideTable, DrivesAreKeyedByLetterInLetterOrderAcrossReports) {
   test::TempDir dir;
   const std::string win7 = Fixture("win7.txt");  // C: and Z:
