@@ -414,7 +414,7 @@ TEST(Share, ANameThatShowsAsAnotherIsEscapedAndListedBesideIt) {
                  Replace(WithMachine(rlo + "240-CP"), "\t\t Volume Name: \r\n", "\t\t Volume Name: Data" + rlo + "\r\n"));
   test::WriteAll(dir.Path() / "in" / "evil2.txt", WithMachine("PC" + zwsp + "-042"));
   // A file whose name holds one, and which is no report: named on standard error.
-  test::WriteAll(dir.Path() / "in" / ("x" + rlo + ".txt"), std::string(69, '-') + "\r\njunk\r\n");
+  test::WriteAll(dir.Path() / "in" / fs::u8path("x" + rlo + ".txt"), std::string(69, '-') + "\r\njunk\r\n");
   const std::string in = (dir.Path() / "in").string(), page = dir / "fleet.html";
   for (const std::vector<std::string>& mode :
        {std::vector<std::string>{}, {"--latest"}, {"--long"}, {"--json"}, {"--html", page}}) {
