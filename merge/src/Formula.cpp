@@ -18,10 +18,20 @@ bool EndsCell(char c) { return c == ';' || c == '\t' || c == '\r' || c == '\n'; 
 // What a spreadsheet may pass over before a cell's first character.
 bool IsLead(char c) { return c == ' ' || c == '"' || c == '\t' || c == '\r'; }
 
-// Whether the text needs anything of the guard: most values do not, and are passed over at once.
-bool Plain(std::string_view text, bool valueStart) {
-  if (valueStart && !text.empty() && (IsTrigger(text[0]) || IsLead(text[0]))) return false;
-  return text.find_first_of(";\t\r\n\xE2\xEF") == std::string_view::npos;
+// Whether the byte asks for a closer look: a cell's end, or the first byte of a format
+// character (Shown.h). By a table: every byte of every value is looked at.
+struct SpecialBytes {
+  bool is[256] = {};
+  SpecialBytes() {
+    for (unsigned char b : {';', '\t', '\r', '\n'}) is[b] = true;
+    is[0xE2] = is[0xEF] = true;
+  }
+};
+const SpecialBytes kSpecial;
+bool Special(char c) { return kSpecial.is[static_cast<unsigned char>(c)]; }
+
+bool StartsSpecial(std::string_view text, bool valueStart) {
+  return valueStart && !text.empty() && (IsTrigger(text[0]) || IsLead(text[0]));
 }
 
 // Per byte of text: whether an apostrophe goes before it. From the end back, so that a long run
@@ -44,8 +54,16 @@ std::vector<bool> Marks(std::string_view text, bool valueStart) {
 
 }  // namespace
 
+bool GuardKeeps(std::string_view text, bool valueStart) {
+  if (StartsSpecial(text, valueStart)) return false;
+  for (char c : text) {
+    if (Special(c)) return false;
+  }
+  return true;
+}
+
 void AppendGuarded(std::string& out, std::string_view text, bool valueStart) {
-  if (Plain(text, valueStart)) {
+  if (GuardKeeps(text, valueStart)) {
     out.append(text.data(), text.size());
     return;
   }
@@ -60,7 +78,16 @@ void AppendGuarded(std::string& out, std::string_view text, bool valueStart) {
 }
 
 std::size_t GuardedUnits(std::string_view text, bool valueStart) {
-  if (Plain(text, valueStart)) return Utf16Units(text);
+  // Most values: counted in the same look at each byte that finds nothing to guard.
+  bool keeps = !StartsSpecial(text, valueStart);
+  std::size_t units = 0;
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) ++units;  // a character's first byte
+    if (b >= 0xF0) ++units;           // beyond U+FFFF: a surrogate pair
+    if (Special(c)) keeps = false;
+  }
+  if (keeps) return units;
   std::string guarded;
   AppendGuarded(guarded, text, valueStart);
   return Utf16Units(guarded);

@@ -19,6 +19,9 @@ namespace merge {
 // first character begins a cell); false for a text that follows other text in the same cell.
 void AppendGuarded(std::string& out, std::string_view text, bool valueStart = true);
 
+// Whether AppendGuarded writes the text as it is (most values).
+bool GuardKeeps(std::string_view text, bool valueStart = true);
+
 // The UTF-16 units (as a spreadsheet counts a cell) of the text as AppendGuarded writes it.
 std::size_t GuardedUnits(std::string_view text, bool valueStart = true);
 

@@ -58,6 +58,17 @@ void AppendCode(std::string& out, unsigned code, ShowAs as) {
   for (int shift = 12; shift >= 0; shift -= 4) out += hex[code >> shift & 15];
 }
 
+// Whether the byte is shown as it is whatever comes next: for Cell, every byte that cannot
+// begin a format character; else the ASCII characters that need no escape.
+bool Ordinary(unsigned char b, ShowAs as) {
+  if (as == ShowAs::Cell) return b != 0xE2 && b != 0xEF;
+  if (b >= 0x7F) return false;
+  if (b < 0x20) return b == '\t' && as != ShowAs::Json;
+  if (as == ShowAs::Json) return b != '"' && b != '\\';
+  if (as == ShowAs::Html) return b != '&' && b != '<' && b != '>' && b != '"' && b != '\'';
+  return true;
+}
+
 }  // namespace
 
 std::size_t FormatCharAt(std::string_view text, std::size_t at) {
@@ -72,9 +83,10 @@ std::size_t FormatCharAt(std::string_view text, std::size_t at) {
 }
 
 bool HasFormatChars(std::string_view text) {
-  for (std::size_t i = text.find_first_of("\xE2\xEF"); i != std::string_view::npos;
-       i = text.find_first_of("\xE2\xEF", i + 1)) {
-    if (FormatCharAt(text, i) > 0) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Every format character begins with 0xE2 or 0xEF: most bytes are passed in one compare.
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xE2 && (b == 0xE2 || b == 0xEF) && FormatCharAt(text, i) > 0) return true;
   }
   return false;
 }
@@ -82,6 +94,14 @@ bool HasFormatChars(std::string_view text) {
 void AppendShown(std::string& out, std::string_view text, ShowAs as, std::size_t maxChars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size();) {
+    // A run of bytes shown as they are goes out at once (where nothing is cut).
+    if (maxChars == kWholeText) {
+      std::size_t end = i;
+      while (end < text.size() && Ordinary(static_cast<unsigned char>(text[end]), as)) ++end;
+      out.append(text.data() + i, end - i);
+      i = end;
+      if (i == text.size()) break;
+    }
     const unsigned char b = static_cast<unsigned char>(text[i]);
     // A character begins at each byte that is not a UTF-8 continuation byte.
     if ((b & 0xC0) != 0x80 && chars++ == maxChars) {

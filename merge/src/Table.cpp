@@ -45,7 +45,7 @@ std::string NotCorvalesWhy(std::string_view fact) {
 
 void AppendCsvField(std::string& out, std::string_view field, bool guard) {
   std::string guarded;
-  if (guard) {
+  if (guard && !GuardKeeps(field)) {
     AppendGuarded(guarded, field);
     field = guarded;
   }
