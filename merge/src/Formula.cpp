@@ -20,17 +20,17 @@ bool IsLead(char c) { return c == ' ' || c == '"' || c == '\t' || c == '\r'; }
 
 // Whether the byte asks for a closer look: a cell's end, or the first byte of a format
 // character (Shown.h). By a table: every byte of every value is looked at.
-struct SpecialBytes {
+struct CloserLookBytes {
   bool is[256] = {};
-  SpecialBytes() {
+  CloserLookBytes() {
     for (unsigned char b : {';', '\t', '\r', '\n'}) is[b] = true;
     is[0xE2] = is[0xEF] = true;
   }
 };
-const SpecialBytes kSpecial;
-bool Special(char c) { return kSpecial.is[static_cast<unsigned char>(c)]; }
+const CloserLookBytes kCloserLook;
+bool AsksCloserLook(char c) { return kCloserLook.is[static_cast<unsigned char>(c)]; }
 
-bool StartsSpecial(std::string_view text, bool valueStart) {
+bool StartsCloserLook(std::string_view text, bool valueStart) {
   return valueStart && !text.empty() && (IsTrigger(text[0]) || IsLead(text[0]));
 }
 
@@ -55,9 +55,9 @@ std::vector<bool> Marks(std::string_view text, bool valueStart) {
 }  // namespace
 
 bool GuardKeeps(std::string_view text, bool valueStart) {
-  if (StartsSpecial(text, valueStart)) return false;
+  if (StartsCloserLook(text, valueStart)) return false;
   for (char c : text) {
-    if (Special(c)) return false;
+    if (AsksCloserLook(c)) return false;
   }
   return true;
 }
@@ -79,13 +79,13 @@ void AppendGuarded(std::string& out, std::string_view text, bool valueStart) {
 
 std::size_t GuardedUnits(std::string_view text, bool valueStart) {
   // Most values: counted in the same look at each byte that finds nothing to guard.
-  bool keeps = !StartsSpecial(text, valueStart);
+  bool keeps = !StartsCloserLook(text, valueStart);
   std::size_t units = 0;
   for (char c : text) {
     const unsigned char b = static_cast<unsigned char>(c);
     if ((b & 0xC0) != 0x80) ++units;  // a character's first byte
     if (b >= 0xF0) ++units;           // beyond U+FFFF: a surrogate pair
-    if (Special(c)) keeps = false;
+    if (AsksCloserLook(c)) keeps = false;
   }
   if (keeps) return units;
   std::string guarded;
