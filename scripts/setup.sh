@@ -15,6 +15,7 @@ packages=(
   jq                                        # reads back the merge's JSON Lines (merge/tests/json-test.py)
   chromium chromium-driver python3-selenium # the merge's fleet page, opened in a real browser
   fonts-dejavu-core                         # a font for the page's screenshot
+  libreoffice-calc-nogui                    # a real spreadsheet reads the merge's wide table (formula guard)
 )
 missing=()
 for p in "${packages[@]}"; do

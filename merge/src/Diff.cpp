@@ -13,6 +13,7 @@
 #include "Labels.h"
 #include "Merge.h"
 #include "Report.h"
+#include "Shown.h"
 #include "Table.h"
 #include "UtcTime.h"
 

@@ -10,6 +10,7 @@
 
 #include "Files.h"
 #include "Report.h"
+#include "Shown.h"
 
 namespace merge {
 
@@ -68,26 +69,6 @@ std::string NameOf(const fs::path& path, Codepage codepage) {
   return text;
 }
 #endif
-
-void AppendShown(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  const auto hex = [&](unsigned b) {
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) {
-      hex(b);
-    } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      hex(static_cast<unsigned char>(text[++i]));  // U+0080 to U+009F in UTF-8
-    } else {
-      out += text[i];
-    }
-  }
-}
 
 void Say(std::FILE* err, std::string_view text) {
   std::string line = "corvale-merge: ";
@@ -180,7 +161,10 @@ void InputList::ListFolder(std::uint32_t root, bool recursive) {
     }
   }
   if (entries_.size() == first) {
-    if (!unreadable) Skipped(err_, named_[root], "no *.txt report in this folder");
+    if (!unreadable) {
+      Skipped(err_, named_[root], "no *.txt report in this folder");
+      ++foldersSkipped_;
+    }
     skipped_ = true;
     return;
   }

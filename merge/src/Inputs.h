@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,8 @@ namespace merge {
 // reports' code page reads their text, so the tables and the page stay valid UTF-8.
 std::string NameOf(const std::filesystem::path& path, Codepage codepage = Codepage::Windows1252);
 
-// Appends text for a terminal: every control character (below 0x20 but the tab, 0x7F, and
-// U+0080 to U+009F: the escape sequences a volume label or a file name may carry) is shown
-// as \xNN, never sent as it is; a backslash stays as it is.
-void AppendShown(std::string& out, std::string_view text);
-
-// Writes "corvale-merge: TEXT" and a line end to err, the text as AppendShown shows it.
+// Writes "corvale-merge: TEXT" and a line end to err, the text as AppendShown (Shown.h) shows
+// it for a terminal: no control or format character, and no byte that is not UTF-8, raw.
 void Say(std::FILE* err, std::string_view text);
 
 // Says "NAME: WHY; skipped" (or refused, or another outcome).
@@ -69,7 +66,7 @@ class InputList {
 
   // Whether a folder named gave no report or could not be read whole.
   bool SomeSkipped() const { return skipped_; }
-  // The folders that could not be read, each skipped.
+  // The folders that could not be read or gave no report, each skipped.
   std::size_t FoldersSkipped() const { return foldersSkipped_; }
 
  private:

@@ -1,6 +1,7 @@
 // JSON Lines: a report's facts as one JSON object on one line (see Json.h).
 #include "Json.h"
 
+#include "Shown.h"
 #include "Table.h"
 
 namespace merge {
@@ -13,22 +14,8 @@ constexpr std::size_t kFlushBytes = 1 << 20;
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   out += '"';
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      // DEL needs no escape in JSON; escaped all the same, so no line shows a terminal one.
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
-  }
+  AppendShown(out, text, ShowAs::Json);
   out += '"';
 }
 

@@ -19,8 +19,8 @@
 
 namespace merge {
 
-// Appends text as a JSON string (quotes included): the quote, the backslash and every control
-// character escaped. The text is UTF-8 (the reports are converted to it), so the string is
+// Appends text as a JSON string (quotes included): the quote, the backslash, every control
+// character and every format character (Shown.h) escaped. The text is UTF-8 (the reports are converted to it), so the string is
 // valid JSON whatever the report held.
 void AppendJsonString(std::string& out, std::string_view text);
 

@@ -23,7 +23,9 @@ using Machines = std::unordered_map<std::string, MachineReports>;
 // Reads every pending report once and finds each machine's newest; the others get the fate
 // older (Older for --latest, which leaves them out; Merged for the page, which counts them
 // and shows each machine by its newest). A report without a machine name is nobody's older
-// report and stays pending.
-void SortOutOlder(Merger& merger, Fate older, Machines& machines);
+// report and stays pending. A report refused takes no part: onlyCorvales (the wide table)
+// refuses here, as the wide table would, a report with a fact Corvale never writes, so that
+// no such report can stand as a machine's newest and leave its real one out.
+void SortOutOlder(Merger& merger, Fate older, Machines& machines, bool onlyCorvales = false);
 
 }  // namespace merge

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "Diff.h"
@@ -20,6 +21,7 @@
 #include "Options.h"
 #include "Output.h"
 #include "Page.h"
+#include "Shown.h"
 #include "Table.h"
 
 namespace fs = std::filesystem;
@@ -78,9 +80,7 @@ bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Ta
       case Table::Added::Yes: break;
       case Table::Added::NotAReport: merger.NotAReport(i, error); break;
       case Table::Added::NotCorvales:
-        merger.Leave(i, table.NotCorvalesFact() + " is no fact a Corvale report writes: the wide table has "
-                        "no column for it (--long writes every fact)",
-                     Fate::Refused);
+        merger.Leave(i, NotCorvalesWhy(table.NotCorvalesFact()), Fate::Refused);
         break;
       case Table::Added::TooWide:
         merger.Leave(i, "its new columns would take the table past 16,384 columns, more than a "
@@ -109,6 +109,50 @@ bool WriteWide(Merger& merger, const InputList& inputs, Output& output, const Ta
   return written && output.Text().Write(buffer);
 }
 
+// Lists on the page each Machine Name that more than one file gives, with the names that show as
+// it does (AsItLooks: "\u202E240-CP" beside "PC-042"), which --latest keeps apart.
+void ListSharedNames(const Machines& machines, const InputList& inputs, FleetPage& page) {
+  using Machine = const Machines::value_type*;
+  std::unordered_map<std::string, std::vector<Machine>> alike;  // by how the names look
+  for (const auto& entry : machines) {
+    if (HasFormatChars(entry.first)) alike[AsItLooks(entry.first)].push_back(&entry);
+  }
+  for (auto& [looks, group] : alike) {
+    const auto plain = machines.find(looks);
+    if (plain != machines.end()) group.insert(group.begin(), &*plain);
+  }
+  const auto list = [&](const std::vector<Machine>& group) {
+    SharedName shared;
+    const MachineReports* newest = nullptr;
+    std::vector<std::size_t> others;
+    for (Machine m : group) {
+      shared.machines.push_back(m->first);
+      shared.files += m->second.count;
+      if (newest == nullptr || m->second.newestTime > newest->newestTime ||
+          (m->second.newestTime == newest->newestTime && m->second.newest > newest->newest)) {
+        newest = &m->second;
+      }
+      others.push_back(m->second.first);
+      others.push_back(m->second.last);
+    }
+    if (shared.files < 2) return;
+    shared.newest = inputs.File(newest->newest);
+    shared.newestTime = newest->newestTime;
+    // The first and the last in path order are two files, one of them perhaps the newest.
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    others.erase(std::remove(others.begin(), others.end(), newest->newest), others.end());
+    if (others.size() > 2) others.erase(others.begin() + 1, others.end() - 1);
+    for (std::size_t other : others) shared.others.push_back(inputs.File(other));
+    page.AddSharedName(shared);
+  };
+  for (const auto& entry : machines) {
+    if (HasFormatChars(entry.first) || alike.count(entry.first) > 0) continue;  // listed with its group
+    list({&entry});
+  }
+  for (const auto& [looks, group] : alike) list(group);
+}
+
 // The fleet page: a first pass finds each machine's newest report (and the Machine Names that
 // more than one file gives), the second reads only those and makes the page, whose lists keep
 // their first rows only. False when the output failed.
@@ -117,19 +161,7 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
   Machines machines;
   SortOutOlder(merger, options.latest ? Fate::Older : Fate::Merged, machines);
   FleetPage page(merger.Now(), options.staleDays >= 0 ? options.staleDays : kStaleDays);
-  for (const auto& [machine, m] : machines) {
-    if (m.count < 2) continue;
-    SharedName shared;
-    shared.machine = machine;
-    shared.files = m.count;
-    shared.newest = inputs.File(m.newest);
-    shared.newestTime = m.newestTime;
-    // The first and the last in path order are two files, one of them perhaps the newest.
-    for (std::size_t other : {m.first, m.last}) {
-      if (other != m.newest) shared.others.push_back(inputs.File(other));
-    }
-    page.AddSharedName(shared);
-  }
+  ListSharedNames(machines, inputs, page);
   Machines().swap(machines);
   merger.Pass([&](std::size_t i, std::int64_t mtime) {
     ReportError error;
@@ -142,7 +174,7 @@ bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Op
   if (merger.Count(Fate::Merged) == 0) return true;
   PageCounts counts;
   counts.merged = merger.Count(Fate::Merged);
-  counts.skipped = merger.Count(Fate::Skipped);
+  counts.skipped = merger.Skips();
   counts.refused = merger.Count(Fate::Refused);
   counts.older = merger.Count(Fate::Older);
   counts.setAside = merger.Count(Fate::SetAside);
@@ -189,7 +221,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (options.latest || !(options.longTable || options.json)) merger.ReadMoreThanOnce();
     if (options.latest && options.html.empty()) {
       Machines machines;
-      SortOutOlder(merger, Fate::Older, machines);
+      SortOutOlder(merger, Fate::Older, machines, !(options.longTable || options.json));
     }
     if (!options.html.empty()) {
       written = WritePage(merger, inputs, output, options);

@@ -29,7 +29,7 @@ std::size_t Merger::Count(Fate fate) const {
 void Merger::Close(const std::string& notWritten) const {
   const std::size_t merged = Count(Fate::Merged);
   std::string line = std::to_string(merged) + (merged == 1 ? " report" : " reports") + " merged, " +
-                     std::to_string(Count(Fate::Skipped) + inputs_.FoldersSkipped()) + " skipped, " +
+                     std::to_string(Skips()) + " skipped, " +
                      std::to_string(Count(Fate::Refused)) + " refused";
   if (options_.latest) line += ", " + std::to_string(Count(Fate::Older)) + " older left out";
   const std::size_t setAside = Count(Fate::SetAside);

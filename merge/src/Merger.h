@@ -28,6 +28,11 @@ enum class Fate : std::uint8_t { Pending, Merged, Skipped, Refused, Older, SetAs
 // A report dated more than this after the run's clock is refused: a copy of another
 // machine's report, dated 2100, would otherwise stand for that machine for ever.
 constexpr std::int64_t kFutureSeconds = 86400;
+// The last-write times a report may carry: from 1601-01-01T00:00:00Z, the earliest a Windows
+// file can carry, to 9999-12-31T23:59:59Z, so that every Report Time has a four-digit year
+// that a database takes.
+constexpr std::int64_t kEarliestTime = -11644473600LL;
+constexpr std::int64_t kLatestTime = 253402300799LL;
 
 // A merge: the inputs listed once, then one or more passes over the reports still pending.
 class Merger {
@@ -61,8 +66,13 @@ class Merger {
         Leave(i, "not a report (" + notAReport + ")", Fate::SetAside);
         continue;
       }
-      if (mtime > now_ && mtime - now_ > kFutureSeconds) {
+      if ((mtime > now_ && mtime - now_ > kFutureSeconds) || mtime > kLatestTime) {
         Leave(i, "dated in the future: its last-write time is more than a day after this run's clock",
+              Fate::Refused);
+        continue;
+      }
+      if (mtime < kEarliestTime) {
+        Leave(i, "dated before 1601: its last-write time is earlier than any a Windows file carries",
               Fate::Refused);
         continue;
       }
@@ -99,9 +109,12 @@ class Merger {
   std::string ReadingNow() const { return inputs_.Shown(current_); }
 
   std::size_t Count(Fate fate) const;
+  // The reports skipped and the folders skipped (InputList::FoldersSkipped), as the closing
+  // line counts them.
+  std::size_t Skips() const { return Count(Fate::Skipped) + inputs_.FoldersSkipped(); }
 
-  // The closing line, for a scheduled task's log: a folder that could not be read counts as
-  // skipped; files set aside are counted where there are any; notWritten: the output that
+  // The closing line, for a scheduled task's log: a folder named that could not be read, or
+  // gave no report, counts as skipped; files set aside are counted where there are any; notWritten: the output that
   // could not be written, named at the end.
   void Close(const std::string& notWritten = "") const;
 

@@ -8,6 +8,7 @@
 #include "Json.h"
 #include "Labels.h"
 #include "Sha256.h"
+#include "Shown.h"
 #include "Table.h"
 #include "UtcTime.h"
 
@@ -167,27 +168,11 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// A report's text as the page shows it, before any markup: control characters as \xNN (as
-// --diff shows them), at most maxChars characters (then "…").
+// A report's text as the page shows it, before any markup (AppendShown), at most maxChars
+// characters (then "…").
 std::string Shown(std::string_view text, std::size_t maxChars = kMaxShownChars) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    // A character begins at each byte that is not a UTF-8 continuation byte.
-    if ((b & 0xC0) != 0x80 && chars++ == maxChars) {
-      out += "\xE2\x80\xA6";  // …
-      break;
-    }
-    if ((b < 0x20 && b != '\t') || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
+  AppendShown(out, text, ShowAs::Text, maxChars);
   return out;
 }
 
@@ -285,31 +270,7 @@ void AppendList(std::string& out, const char* id, const char* header, RowList& l
 }  // namespace
 
 void AppendHtml(std::string& out, std::string_view text, std::size_t maxChars) {
-  static const char kHex[] = "0123456789abcdef";
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    // A character begins at each byte that is not a UTF-8 continuation byte.
-    if ((b & 0xC0) != 0x80 && chars++ == maxChars) {
-      out += "\xE2\x80\xA6";  // …
-      return;
-    }
-    switch (b) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        if ((b < 0x20 && b != '\t') || b == 0x7F) {
-          out += "\\x";
-          out += kHex[b >> 4];
-          out += kHex[b & 15];
-        } else {
-          out += static_cast<char>(b);
-        }
-    }
-  }
+  AppendShown(out, text, ShowAs::Html, maxChars);
 }
 
 void RowList::Add(double number, std::string text, std::string html) {
@@ -544,8 +505,13 @@ void FleetPage::AddSharedName(const SharedName& name) {
   }
   const std::size_t more = name.files - 1 - name.others.size();
   if (more > 0) others += "<br>and " + Thousands(more) + " more";
-  shared_.Add(0, name.machine,
-              "<tr><td>" + Html(name.machine) + "</td><td class=\"n\">" + Thousands(name.files) +
+  std::string machines;
+  for (const std::string& machine : name.machines) {
+    if (!machines.empty()) machines += "<br>";
+    machines += Html(machine);
+  }
+  shared_.Add(0, name.machines.front(),
+              "<tr><td>" + machines + "</td><td class=\"n\">" + Thousands(name.files) +
                   "</td><td>" + Html(name.newest) + "<br>" + Time(name.newestTime) + "</td><td>" +
                   others + "</td></tr>");
 }

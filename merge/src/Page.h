@@ -39,9 +39,10 @@ struct LeftOut {
 };
 
 // A Machine Name that more than one file gives: how many, the newest by Report Time (the one
-// the page shows) and up to two others.
+// the page shows) and up to two others. machines: the name, and beside it each name that shows
+// as it does (that differs from it only by format characters, Shown.h), the plain one first.
 struct SharedName {
-  std::string machine;
+  std::vector<std::string> machines;
   std::size_t files = 0;
   std::string newest;
   std::int64_t newestTime = 0;
@@ -142,8 +143,8 @@ class FleetPage : private FactSink {
 };
 
 // Appends text as HTML element content or a quoted attribute value: & < > " ' as character
-// references, control characters as \xNN (as --diff shows them), at most maxChars characters
-// (then "…").
+// references, control and format characters as --diff shows them (AppendShown, Shown.h), at
+// most maxChars characters (then "…").
 void AppendHtml(std::string& out, std::string_view text, std::size_t maxChars = kMaxShownChars);
 
 }  // namespace merge

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "Formula.h"
+
 namespace merge {
 
 namespace {
@@ -147,12 +149,11 @@ class CategoryState {
       use.report = uses_.report;
       use.seq = 0;
       use.units = 0;
-      // The apostrophe that a cell beginning like a formula gets counts as well.
-      if (LooksLikeFormula(value)) use.units = 1;
+      // The cell as the guarded wide table writes it (its apostrophes and escapes) counts.
+      use.units += GuardedUnits(value);
     } else {
-      use.units += kJoin.size();
+      use.units += kJoin.size() + GuardedUnits(value, false);
     }
-    use.units += Utf16Units(value);
     if (use.units > kMaxCellUnits) {
       return TooMuch("the cell " + name_ + " would hold more than 32,767 characters");
     }
@@ -347,10 +348,6 @@ std::size_t Utf16Units(std::string_view text) {
     if (b >= 0xF0) ++units;           // beyond U+FFFF: a surrogate pair
   }
   return units;
-}
-
-bool LooksLikeFormula(std::string_view text) {
-  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
 }
 
 bool ReportReader::Read(std::string_view text, FactSink& sink, ReportError& error) {

@@ -88,9 +88,6 @@ struct ReportError {
 // How many UTF-16 units the UTF-8 text takes, as a spreadsheet counts a cell's characters.
 std::size_t Utf16Units(std::string_view text);
 
-// True when a spreadsheet would take a cell beginning with this text for a formula.
-bool LooksLikeFormula(std::string_view text);
-
 // Reads reports one after another; keeps its scratch space between them.
 class ReportReader {
  public:

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "Formula.h"
+#include "Shown.h"
+
 namespace merge {
 
 namespace {
@@ -19,10 +22,15 @@ bool Flush(TextOut& out, std::string& buffer, bool always) {
 }
 
 // A text field of the long table: an empty one is quoted, so that a database loads it as an
-// empty text and not as NULL (which only the empty Bytes field stands for).
+// empty text and not as NULL (which only the empty Bytes field stands for). No apostrophe, but
+// a format character escaped, as everywhere a text is shown (a name that shows as another).
 void AppendLongField(std::string& out, std::string_view field) {
   if (field.empty()) {
     out += "\"\"";
+  } else if (HasFormatChars(field)) {
+    std::string shown;
+    AppendShown(shown, field, ShowAs::Cell);
+    AppendCsvField(out, shown);
   } else {
     AppendCsvField(out, field);
   }
@@ -30,25 +38,27 @@ void AppendLongField(std::string& out, std::string_view field) {
 
 }  // namespace
 
+std::string NotCorvalesWhy(std::string_view fact) {
+  return std::string(fact) + " is no fact a Corvale report writes: the wide table has no column for it "
+                             "(--long writes every fact)";
+}
+
 void AppendCsvField(std::string& out, std::string_view field, bool guard) {
-  const std::string_view prefix = guard && LooksLikeFormula(field) ? "'" : "";
+  std::string guarded;
+  if (guard && !GuardKeeps(field)) {
+    AppendGuarded(guarded, field);
+    field = guarded;
+  }
   bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
   if (!field.empty()) {
-    const char a = prefix.empty() ? field.front() : prefix.front(), z = field.back();
+    const char a = field.front(), z = field.back();
     quote = quote || a == ' ' || a == '\t' || z == ' ' || z == '\t';
   }
   if (!quote) {
-    out.append(prefix.data(), prefix.size());
     out.append(field.data(), field.size());
     return;
   }
-  out += '"';
-  out.append(prefix.data(), prefix.size());
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuotedText(out, field);
 }
 
 void AppendQuotedText(std::string& out, std::string_view text) {
@@ -268,6 +278,7 @@ void Table::RowCells(std::size_t row, std::vector<std::string_view>& cells,
 }
 
 void Table::AppendHeaderTo(std::string& out, const std::vector<int>& order, Style style) const {
+  out.append(kUtf8Bom.data(), kUtf8Bom.size());
   bool first = true;
   for (std::string_view fixed : kFixedColumns) {
     if (!first) out += ',';

@@ -17,6 +17,10 @@ namespace merge {
 
 // The columns a spreadsheet holds.
 constexpr std::size_t kMaxColumns = 16384;
+// The wide table's first bytes, the UTF-8 byte-order mark: without it Excel reads a CSV file
+// in the system's ANSI code page and garbles every name outside it. The long table (for
+// databases) and JSON Lines have none.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The columns before the facts.
 constexpr std::string_view kFixedColumns[] = {"File", "Machine", "Report Time"};
 
@@ -43,17 +47,18 @@ class Table : private FactSink {
   // AddReport, but no row is kept; machine receives its Machine cell.
   Added AddColumns(std::string_view text, ReportError& error, std::string& machine);
 
-  // How the cells are written. guard: cells that would begin like a formula get a leading
-  // apostrophe. bytes: a size column holds the size in bytes (empty where its text is not one
-  // size) and its name says so.
+  // How the cells are written. guard: as AppendGuarded (Formula.h) writes them, an apostrophe
+  // wherever a spreadsheet's cell could begin a formula, format characters escaped. bytes: a
+  // size column holds the size in bytes (empty where its text is not one size) and its name
+  // says so.
   struct Style {
     bool guard = true;
     bool bytes = false;
   };
 
-  // The second pass: the header, then each report's row as it is read again. Columns are
-  // fixed from the header on. A report that now names a fact no column has (it changed since
-  // the first pass) gives NewColumn and appends nothing; NotAReport fills error.
+  // The second pass: the header (after kUtf8Bom), then each report's row as it is read again.
+  // Columns are fixed from the header on. A report that now names a fact no column has (it
+  // changed since the first pass) gives NewColumn and appends nothing; NotAReport fills error.
   void AppendHeader(std::string& out, Style style);
   enum class Row { Written, NotAReport, NewColumn };
   Row AppendRow(std::string& out, std::string_view file, std::string_view time,
@@ -68,8 +73,8 @@ class Table : private FactSink {
   // the fact.
   void RowCells(std::size_t row, std::vector<std::string_view>& cells, std::vector<bool>& present) const;
 
-  // Writes the kept rows as CSV: the header row, then one line per row. Returns false when out
-  // refused a write.
+  // Writes the kept rows as CSV: kUtf8Bom and the header row, then one line per row. Returns
+  // false when out refused a write.
   bool WriteCsv(TextOut& out, bool guard) const;
 
  private:
@@ -122,9 +127,12 @@ class Table : private FactSink {
   std::string lookup_;                // a fact's name, to find its column without allocating
 };
 
+// Why a report with a fact Corvale never writes (the fact named) is refused from the wide table.
+std::string NotCorvalesWhy(std::string_view fact);
+
 // Appends one CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF, or begins
-// or ends with a blank or tab (so that no tool trims it). guard: a field that a spreadsheet
-// would take for a formula gets a leading apostrophe, which keeps it text.
+// or ends with a blank or tab (so that no tool trims it). guard: the field as AppendGuarded
+// (Formula.h) writes it, so that no spreadsheet finds a formula in it.
 void AppendCsvField(std::string& out, std::string_view field, bool guard = false);
 
 // Appends the text in double quotes, each quote inside doubled.

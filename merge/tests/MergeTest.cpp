@@ -21,10 +21,11 @@ using test::Fixture;
 using test::Fixtures;
 using test::Replace;
 
+// The records of a table, wide (after its byte-order mark) or long.
 std::vector<std::vector<std::string>> Csv(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   std::string why;
-  EXPECT_TRUE(test::ParseCsv(text, records, why)) << why;
+  EXPECT_TRUE(test::ParseCsv(test::WithoutBom(text), records, why)) << why;
   return records;
 }
 

@@ -30,9 +30,11 @@ function(expect_rows text hex rows what)
   if(NOT n EQUAL rows OR NOT doubled EQUAL -1)
     message(FATAL_ERROR "${what}: ${n} CR LF line ends (expected ${rows}), CR CR LF at ${doubled}")
   endif()
+  # The wide table begins with the UTF-8 byte-order mark, then its header row.
+  string(FIND "${hex}" "efbbbf" bom)
   string(FIND "${text}" "File,Machine,Report Time,General/OS Version,General/OS Version/Is System NT based?" at)
-  if(NOT at EQUAL 0)
-    message(FATAL_ERROR "${what}: header row not first")
+  if(NOT bom EQUAL 0 OR NOT at EQUAL 3)
+    message(FATAL_ERROR "${what}: byte-order mark (at ${bom}) and header row (at ${at}) not first")
   endif()
 endfunction()
 

@@ -87,7 +87,8 @@ TEST(RoundTrip, EveryReportLineReachesItsWideCellUnchanged) {
   ASSERT_EQ(test::Run({"-o", dir / "fleet.csv", MERGE_FIXTURES}, out, err), 0) << err;
   std::vector<std::vector<std::string>> records;
   std::string why;
-  ASSERT_TRUE(test::ParseCsv(test::ReadAll(dir / "fleet.csv"), records, why)) << why;
+  const std::string table = test::ReadAll(dir / "fleet.csv");
+  ASSERT_TRUE(test::ParseCsv(test::WithoutBom(table), records, why)) << why;
   ASSERT_EQ(records.size(), fixtures.size() + 1);
   const std::vector<std::string>& header = records[0];
   ASSERT_GE(header.size(), 4u);

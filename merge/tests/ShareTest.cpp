@@ -22,6 +22,7 @@
 #include "Codepage.h"
 #include "Files.h"
 #include "Json.h"
+#include "Shown.h"
 #include "TestUtil.h"
 
 namespace {
@@ -33,6 +34,30 @@ using test::Replace;
 
 std::string WithMachine(const std::string& machine) {
   return Replace(Fixture("win7.txt"), "Machine Name : VM", "Machine Name : " + machine);
+}
+
+// The fleet page without its list of the files left out.
+std::string WithoutLeftOut(const std::string& page) {
+  const std::size_t from = page.find("<details id=\"left-out\">");
+  if (from == std::string::npos) return page;
+  const std::size_t to = page.find("</details>", from);
+  return page.substr(0, from) + page.substr(to);
+}
+
+// The page's table of all machines (the one drawn without scripts).
+std::string AllMachines(const std::string& page) {
+  const std::size_t from = page.find("<noscript><table id=\"all\">");
+  return from == std::string::npos ? "" : page.substr(from, page.find("</table>", from) - from);
+}
+
+// Whether a byte of text is one a terminal acts on, or text that is not UTF-8.
+bool AllShown(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if ((b < 0x20 && b != '\n') || b == 0x7F) return false;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+  }
+  return merge::IsUtf8(text);
 }
 
 std::string EndOf(const std::string& text, std::size_t n) { return text.substr(text.size() - std::min(n, text.size())); }
@@ -359,10 +384,11 @@ TEST(Share, FileNamesThatAreNotUtf8AreReadAsTheCodePageSays) {
   test::TempDir dir;
   fs::create_directory(dir.Path() / "in");
   test::WriteAll(dir.Path() / "in" / "PC-\xE9\x80.txt", Fixture("win7.txt"));
-  const struct { const char* codepage; std::string file; } cases[] = {
-      {"1252", "PC-\xC3\xA9\xE2\x82\xAC.txt"},
-      {"28591", "PC-\xC3\xA9\xC2\x80.txt"},
-      {"65001", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+  // The page shows a C1 control character (U+0080 here) as messages do, as \x80.
+  const struct { const char* codepage; std::string file, page; } cases[] = {
+      {"1252", "PC-\xC3\xA9\xE2\x82\xAC.txt", "PC-\xC3\xA9\xE2\x82\xAC.txt"},
+      {"28591", "PC-\xC3\xA9\xC2\x80.txt", "PC-\xC3\xA9\\x80.txt"},
+      {"65001", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt", "PC-\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& options :
@@ -374,7 +400,7 @@ TEST(Share, FileNamesThatAreNotUtf8AreReadAsTheCodePageSays) {
       ASSERT_EQ(test::Run(args, out, err), 0) << what << ": " << err;
       const std::string written = options.size() == 2 ? test::ReadAll(dir / "fleet.html") : out;
       EXPECT_TRUE(merge::IsUtf8(written)) << what;
-      EXPECT_NE(written.find(c.file), std::string::npos) << what;
+      EXPECT_NE(written.find(options.size() == 2 ? c.page : c.file), std::string::npos) << what;
     }
   }
 }
@@ -394,6 +420,170 @@ TEST(Json, StringsEscapeWhatJsonAndTerminalsMustNotSeeRaw) {
     merge::AppendJsonString(out, c.text);
     EXPECT_EQ(out, c.json) << c.name;
   }
+}
+
+// A newer report of a machine that is refused never stands as the machine's newest: its real
+// report is what each mode shows. One with a fact Corvale never writes is refused only by the
+// wide table (the long table, JSON and the page take every fact); one past a bound, by all.
+TEST(Share, ARefusedReportNeverChoosesAMachinesNewest) {
+  const auto now = fs::file_time_type::clock::now();
+  const std::string longPath(16 * 1024, 'x');
+  const struct { const char* name; std::string newer; bool wideOnly; const char* why; } kinds[] = {
+      {"an invented label", Replace(WithMachine("PC1"), "\t Revision", "\t Only Here : 1\r\n\t Revision"), true,
+       "General/Processor/Only Here is no fact a Corvale report writes"},
+      {"a cell past its bound", Replace(WithMachine("PC1"), "\t Path: ", "\t Path: " + longPath), false,
+       "line longer than 16 KiB; refused"},
+  };
+  for (const auto& kind : kinds) {
+    test::TempDir dir;
+    fs::create_directory(dir.Path() / "in");
+    const fs::path real = dir.Path() / "in" / "pc1.txt", newer = dir.Path() / "in" / "pc1-new.txt";
+    test::WriteAll(real, WithMachine("PC1"));
+    test::WriteAll(newer, kind.newer);
+    test::WriteAll(dir.Path() / "in" / "pc2.txt", WithMachine("PC2"));
+    fs::last_write_time(real, now - std::chrono::hours(2));
+    fs::last_write_time(newer, now - std::chrono::hours(1));
+    const std::string in = (dir.Path() / "in").string(), page = dir / "fleet.html";
+    const std::vector<std::vector<std::string>> modes = {
+        {"--latest", in}, {"--latest", "--long", in}, {"--latest", "--json", in},
+        {"--latest", "--html", page, in}, {"--html", page, in}};
+    for (const auto& args : modes) {
+      const bool html = args[1] == "--html" || args[0] == "--html";
+      const bool refused = !kind.wideOnly || args.size() == 2;
+      const std::string what = std::string(kind.name) + ", " + args[0] + " " + args[1];
+      std::string out, err;
+      EXPECT_EQ(test::Run(args, out, err), refused ? 1 : 0) << what << ": " << err;
+      if (!refused) continue;  // the newer report is a report like any other here
+      EXPECT_NE(err.find("pc1-new.txt: "), std::string::npos) << what << ": " << err;
+      EXPECT_NE(err.find(kind.why), std::string::npos) << what << ": " << err;
+      const std::string older = args[0] == "--latest" ? ", 0 older left out" : "";
+      EXPECT_EQ(EndOf(err, 50), EndOf("corvale-merge: 2 reports merged, 0 skipped, 1 refused" + older + "\n", 50))
+          << what;
+      std::string written = out;
+      if (html) {
+        written = AllMachines(WithoutLeftOut(test::ReadAll(page)));
+        EXPECT_NE(written.find("<td>PC1</td>"), std::string::npos) << what;
+      }
+      EXPECT_NE(written.find("pc1.txt"), std::string::npos) << what << ": PC1's real report";
+      EXPECT_NE(written.find("pc2.txt"), std::string::npos) << what;
+      EXPECT_EQ(written.find("pc1-new.txt"), std::string::npos) << what;
+    }
+  }
+}
+
+// Bytes a terminal acts on, and bytes that are not UTF-8, in a path named on the command line
+// (a file, a folder, one that is not there) are shown escaped, as a report's text is.
+TEST(Share, PathsNamedOnTheCommandLineAreShownEscaped) {
+  test::TempDir dir;
+  test::WriteAll(dir / "good.txt", Fixture("win7.txt"));
+  std::vector<std::string> named = {dir / "good.txt", dir / "gone\x1b[2J\x07.txt"};
+  std::vector<std::string> shown = {dir / "gone\\x1b[2J\\x07.txt: "};
+#ifndef _WIN32
+  // A Linux name is any bytes: a C1 CSI alone (not UTF-8), and one in UTF-8.
+  test::WriteAll(dir / "a\x9b" "31m.txt", std::string(69, '-') + "\r\njunk\r\n");
+  fs::create_directory(dir.Path() / "empty\xc2\x9b" "31m");
+  named.insert(named.end(), {dir / "a\x9b" "31m.txt", dir / "empty\xc2\x9b" "31m"});
+  shown.insert(shown.end(), {dir / "a\\x9b31m.txt: line 2: ", dir / "empty\\x9b31m: no *.txt report"});
+#endif
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--long"}, {"--json"}, {"--html", dir / "fleet.html"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), named.begin(), named.end());
+    std::string out, err;
+    EXPECT_EQ(test::Run(args, out, err), 1) << err;
+    for (const std::string& s : shown) {
+      EXPECT_NE(err.find("corvale-merge: " + s), std::string::npos) << s << "\n" << err;
+    }
+    EXPECT_TRUE(AllShown(err)) << err;
+  }
+}
+
+// What shows a terminal or the eye something else: control characters and bytes that are not
+// UTF-8 as \xNN, the format characters (and only they: U+200A, U+2065, U+206A are letters'
+// spacing and are not) as \u202E, in JSON as JSON escapes; the cut counts characters.
+TEST(Shown, EachKindOfTextEscapesWhatItMust) {
+  using merge::ShowAs;
+  const struct { const char* name; std::string text; ShowAs as; std::size_t max; std::string shown; } cases[] = {
+      {"plain, tab, backslash", "PC-042\t\\x", ShowAs::Text, merge::kWholeText, "PC-042\t\\x"},
+      {"C0 and DEL", "\x1b[2J\x07\x7f", ShowAs::Text, merge::kWholeText, "\\x1b[2J\\x07\\x7f"},
+      {"C1 in UTF-8", "\xc2\x9b" "31m\xc2\xa0", ShowAs::Text, merge::kWholeText, "\\x9b31m\xc2\xa0"},
+      {"bytes not UTF-8", "a\x9b\xe2\x80\xc0\xaf\xed\xa0\x80z", ShowAs::Text, merge::kWholeText,
+       "a\\x9b\\xe2\\x80\\xc0\\xaf\\xed\\xa0\\x80z"},
+      {"format characters at each end of each range", "\xe2\x80\x8b\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa0"
+       "\xe2\x81\xa4\xe2\x81\xa6\xe2\x81\xa9\xef\xbb\xbf", ShowAs::Text, merge::kWholeText,
+       "\\u200B\\u200F\\u202A\\u202E\\u2060\\u2064\\u2066\\u2069\\uFEFF"},
+      {"their neighbours", "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe",
+       ShowAs::Text, merge::kWholeText, "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe"},
+      {"HTML", "<b a='1'>&\"\xe2\x80\xae\xc2\x85", ShowAs::Html, merge::kWholeText,
+       "&lt;b a=&#39;1&#39;&gt;&amp;&quot;\\u202E\\x85"},
+      {"JSON", "\"\\\x1b\xe2\x80\xae\xef\xbb\xbf\xc2\x85", ShowAs::Json, merge::kWholeText,
+       "\\\"\\\\\\u001b\\u202e\\ufeff\xc2\x85"},
+      {"a cell: only format characters", "=\x1b\t\xe2\x80\x8b", ShowAs::Cell, merge::kWholeText, "=\x1b\t\\u200B"},
+      {"cut at a character", "\xc3\xa4\xc3\xb6\xc3\xbc", ShowAs::Text, 2, "\xc3\xa4\xc3\xb6\xe2\x80\xa6"},
+      {"cut after an escape", "ab\xe2\x80\xae" "cd", ShowAs::Html, 3, "ab\\u202E\xe2\x80\xa6"},
+      {"not cut at its length", "abc", ShowAs::Html, 3, "abc"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    merge::AppendShown(out, c.text, c.as, c.max);
+    EXPECT_EQ(out, c.shown) << c.name;
+  }
+  const std::pair<std::string, std::string> looks[] = {
+      {"\xe2\x80\xae" "240-CP", "PC-042"},
+      {"PC\xe2\x80\x8b-042\xef\xbb\xbf", "PC-042"},
+      {"P\xe2\x80\xae" "-C\xe2\x80\xac" "042", "PC-042"},
+      {"\xe2\x80\xae\xc3\xa9" "1", "1\xc3\xa9"},
+      {"PC-042", "PC-042"},
+  };
+  for (const auto& [name, look] : looks) EXPECT_EQ(merge::AsItLooks(name), look) << name;
+}
+
+// A Machine Name of U+202E and "240-CP" shows as "PC-042": every output shows its U+202E
+// escaped, the page lists it beside PC-042 as a name more than one file gives (with one that
+// differs from PC-042 only by a zero-width space), and --latest keeps them three machines.
+TEST(Share, ANameThatShowsAsAnotherIsEscapedAndListedBesideIt) {
+  test::TempDir dir;
+  fs::create_directory(dir.Path() / "in");
+  const std::string rlo = "\xe2\x80\xae", zwsp = "\xe2\x80\x8b";
+  test::WriteAll(dir.Path() / "in" / "pc-042.txt", WithMachine("PC-042"));
+  test::WriteAll(dir.Path() / "in" / "evil.txt",
+                 Replace(WithMachine(rlo + "240-CP"), "\t\t Volume Name: \r\n", "\t\t Volume Name: Data" + rlo + "\r\n"));
+  test::WriteAll(dir.Path() / "in" / "evil2.txt", WithMachine("PC" + zwsp + "-042"));
+  // A file whose name holds one, and which is no report: named on standard error.
+  test::WriteAll(dir.Path() / "in" / fs::u8path("x" + rlo + ".txt"), std::string(69, '-') + "\r\njunk\r\n");
+  const std::string in = (dir.Path() / "in").string(), page = dir / "fleet.html";
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--latest"}, {"--long"}, {"--json"}, {"--html", page}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {"--codepage", "65001", in});
+    const std::string what = mode.empty() ? "wide" : mode[0];
+    std::string out, err;
+    EXPECT_EQ(test::Run(args, out, err), 1) << what << ": " << err;
+    EXPECT_NE(err.find("x\\u202E.txt: line 2: "), std::string::npos) << what << ": " << err;
+    EXPECT_EQ(err.find(rlo), std::string::npos) << what << ": " << err;
+    const std::string written = mode.size() == 2 ? test::ReadAll(page) : out;
+    EXPECT_EQ(written.find(rlo), std::string::npos) << what;
+    EXPECT_EQ(written.find(zwsp), std::string::npos) << what;
+    const std::string escaped = what == "--json" ? "\\u202e240-CP" : "\\u202E240-CP";
+    EXPECT_NE(written.find(escaped), std::string::npos) << what;
+    EXPECT_NE(written.find(what == "--json" ? "Data\\u202e" : "Data\\u202E"), std::string::npos) << what;
+    EXPECT_NE(written.find(what == "--json" ? "PC\\u200b-042" : "PC\\u200B-042"), std::string::npos) << what;
+    if (what == "--latest") {
+      EXPECT_EQ(test::Split(out, "\r\n").size(), 5u) << "a header, three rows, an end: " << out;
+    }
+  }
+  const std::string shared = test::ReadAll(page);
+  const std::size_t from = shared.find("<table id=\"shared-names\">");
+  ASSERT_NE(from, std::string::npos);
+  const std::string list = shared.substr(from, shared.find("</table>", from) - from);
+  EXPECT_NE(list.find("<tr><td>PC-042<br>"), std::string::npos) << list;
+  EXPECT_NE(list.find("\\u202E240-CP"), std::string::npos) << list;
+  EXPECT_NE(list.find("PC\\u200B-042"), std::string::npos) << list;
+  EXPECT_NE(list.find("<td class=\"n\">3</td>"), std::string::npos) << list;
+  // With --raw the wide table keeps the text as the report has it.
+  std::string out, err;
+  EXPECT_EQ(test::Run({"--raw", "--codepage", "65001", in}, out, err), 1) << err;
+  EXPECT_NE(out.find(rlo + "240-CP"), std::string::npos);
 }
 
 }  // namespace

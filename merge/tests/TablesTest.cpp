@@ -40,10 +40,11 @@ std::size_t LineOf(const std::string& text, const std::string& needle) {
   return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
+// The records of a table, wide (after its byte-order mark) or long.
 std::vector<std::vector<std::string>> Csv(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   std::string why;
-  EXPECT_TRUE(test::ParseCsv(text, records, why)) << why;
+  EXPECT_TRUE(test::ParseCsv(test::WithoutBom(text), records, why)) << why;
   return records;
 }
 
@@ -81,7 +82,7 @@ TEST(WideTable, CellsThatLookLikeFormulasGetAnApostropheUnlessRaw) {
                                      "C:\\windows\\system32\\WindowsPowershell\\v1.0 ",
        "-2+3 C:\\windows\\system32;C:\\windows;C:\\windows\\system32\\wbem;"
        "C:\\windows\\system32\\WindowsPowershell\\v1.0 "},
-      {"Environment/Directory/Current", "'\t=1 C:\\", "\t=1 C:\\"},
+      {"Environment/Directory/Current", "'\t'=1 C:\\", "\t=1 C:\\"},
       {"General/OS Version", "Windows 6.1 (Build 7601) Service Pack 1", "Windows 6.1 (Build 7601) Service Pack 1"},
   };
   std::string out, err;
@@ -113,6 +114,70 @@ TEST(WideTable, CellsThatLookLikeFormulasGetAnApostropheUnlessRaw) {
   field.clear();
   merge::AppendCsvField(field, "\tx", true);
   EXPECT_EQ(field, "'\tx");
+}
+
+// A spreadsheet that reads the table at ';' (much of Europe) or a tab (a table pasted) begins a
+// cell after each of them inside a value too, and a CR or LF ends its row where the field's
+// quotes are not read as quotes: the apostrophe goes wherever such a cell would begin a
+// formula, behind blanks and double quotes too; nowhere else. (LibreOffice reads them back in
+// spreadsheet-test.py.)
+TEST(WideTable, TheGuardMarksEveryPlaceACellCanBegin) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=1+1", "'=1+1"},
+      {"x;=1+1;y", "x;'=1+1;y"},
+      {"x;=cmd|' /C calc'!A0;y", "x;'=cmd|' /C calc'!A0;y"},
+      {"x; =1+1", "x;' =1+1"},
+      {"x;  \"=1+1\"", "\"x;'  \"\"=1+1\"\"\""},
+      {"x\t=1+1", "x\t'=1+1"},
+      {"\t=1", "'\t'=1"},
+      {"x;\t=1", "x;'\t'=1"},
+      {"x;\r=1", "\"x;'\r'=1\""},
+      {"x\n@SUM(1,1)", "\"x\n'@SUM(1,1)\""},
+      {"x;-2+3;+1", "x;'-2+3;'+1"},
+      {"a;b-c;d=e", "a;b-c;d=e"},
+      {"C:\\windows;C:\\windows\\system32; x", "C:\\windows;C:\\windows\\system32; x"},
+      {"x;\tb", "x;\tb"},
+      {"x;", "x;"},
+      {"\xe2\x80\xae" "240-CP", "\\u202E240-CP"},
+  };
+  for (const auto& [value, field] : cases) {
+    std::string out;
+    merge::AppendCsvField(out, value, true);
+    EXPECT_EQ(out, field) << value;
+    out.clear();
+    merge::AppendCsvField(out, value, false);
+    std::string plain;
+    merge::AppendCsvField(plain, value);
+    EXPECT_EQ(out, plain) << value << " raw";
+    EXPECT_EQ(out.find('\''), value.find('\'')) << value << " raw";
+  }
+}
+
+// Only the wide table, made for spreadsheets, begins with the UTF-8 byte-order mark, so that
+// Excel reads it as UTF-8; the long table, JSON Lines and the page begin as they did.
+TEST(WideTable, OnlyTheWideTableBeginsWithAByteOrderMark) {
+  test::TempDir dir;
+  const struct { std::vector<std::string> args; std::string begins; } cases[] = {
+      {{}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"--raw", "--bytes"}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"--latest"}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"-o", dir / "fleet.csv"}, "\xEF\xBB\xBF" "File,Machine,Report Time,"},
+      {{"--long"}, "File,Machine,Report Time,Category,"},
+      {{"--json"}, "{\"File\":"},
+      {{"--html", dir / "fleet.html"}, "<!DOCTYPE html>"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(MERGE_FIXTURES);
+    std::string out, err;
+    EXPECT_EQ(test::Run(args, out, err), 0) << err;
+    if (!c.args.empty() && (c.args[0] == "-o" || c.args[0] == "--html")) out = test::ReadAll(c.args[1]);
+    EXPECT_EQ(out.substr(0, c.begins.size()), c.begins) << (c.args.empty() ? "wide" : c.args[0]);
+    EXPECT_EQ(out.find("\xEF\xBB\xBF", 1), std::string::npos) << "a second mark";
+  }
+  std::string out, err;
+  EXPECT_EQ(test::Run({"--help"}, out, err), 0);
+  EXPECT_NE(out.find("byte-order mark"), std::string::npos) << out;
 }
 
 TEST(WideTable, DrivesAreKeyedByLetterInLetterOrderAcrossReports) {
@@ -409,7 +474,7 @@ TEST(Hostile, EachInputGetsItsExitCodeAndMessage) {
          test::WriteAll(d.Path() / "empty" / "notes.csv", "not a report");
          return std::vector<std::string>{d / "empty"};
        },
-       2, "empty: no *.txt report in this folder; skipped", false, "0 reports merged, 0 skipped, 0 refused"},
+       2, "empty: no *.txt report in this folder; skipped", false, "0 reports merged, 1 skipped, 0 refused"},
       {"nothing but a bad report", [](const test::TempDir& d) {
          test::WriteAll(d / "junk.txt", "---------------------------------------------------------------------\r\njunk\r\n");
          return std::vector<std::string>{d / "junk.txt"};
@@ -549,10 +614,21 @@ TEST(Merge, ExitCodesHelpAndVersion) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", Fixture("win7.txt"));
   fs::create_directory(dir.Path() / "empty");
-  // A good report beside an empty folder: the folder is named, the report merged.
-  EXPECT_EQ(test::Run({dir / "a.txt", dir / "empty"}, out, err), 1);
-  EXPECT_NE(err.find("no *.txt report"), std::string::npos) << err;
-  EXPECT_EQ(Csv(out).size(), 2u);
+  // A good report beside an empty folder: the folder is named, the report merged, and the
+  // closing line counts the folder as skipped, as it said; in every mode.
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--long"}, {"--json"}, {"--latest"}, {"--html", dir / "fleet.html"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {dir / "a.txt", dir / "empty"});
+    EXPECT_EQ(test::Run(args, out, err), 1) << err;
+    const std::string closing = mode.size() == 1 && mode[0] == "--latest"
+                                    ? "corvale-merge: 1 report merged, 1 skipped, 0 refused, 0 older left out\n"
+                                    : "corvale-merge: 1 report merged, 1 skipped, 0 refused\n";
+    EXPECT_EQ(err, "corvale-merge: " + (dir / "empty") + ": no *.txt report in this folder; skipped\n" + closing);
+    if (mode.empty()) {
+      EXPECT_EQ(Csv(out).size(), 2u);
+    }
+  }
   EXPECT_EQ(test::Run({dir / "a.txt"}, out, err), 0);
   EXPECT_EQ(err, "corvale-merge: 1 report merged, 0 skipped, 0 refused\n");
   // The long table, written as it goes, still leaves yesterday's file when nothing is merged.

@@ -128,4 +128,8 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
   }
 }
 
+std::string_view WithoutBom(std::string_view text) {
+  return text.substr(0, 3) == merge::kUtf8Bom ? text.substr(3) : text;
+}
+
 }  // namespace test

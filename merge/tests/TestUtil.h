@@ -51,6 +51,10 @@ int Run(const std::vector<std::string>& args, std::string& out, std::string& err
 bool ParseCsv(std::string_view text, std::vector<std::vector<std::string>>& records,
               std::string& why);
 
+// The text after the UTF-8 byte-order mark that begins the wide table; the text itself where
+// it does not begin with one.
+std::string_view WithoutBom(std::string_view text);
+
 std::vector<std::string> Split(std::string_view text, std::string_view separator);
 
 }  // namespace test

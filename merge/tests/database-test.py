@@ -12,6 +12,7 @@
 import csv
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -43,6 +44,17 @@ FLEET = [
      ('100.00 GB', '50.00 GB'), ('251.97 GB', '74.11 GB'), 35 * DAY),
 ]
 KEY = ('File', 'Category', 'Block', 'Key', 'Label', 'Seq')
+
+# A folder of reports dated at the edge of what a Windows file carries, on a tmpfs (which holds
+# any last-write time; ext4 stops at 1901): file, machine, last-write time (seconds since 1970).
+# 1601-01-01T00:00:00Z is merged (and stale); a second earlier, and year 0, are refused, so that
+# every Report Time loads into a database.
+EARLIEST = -11644473600
+OLD = [
+    ('ws-06.txt', 'WS-06', EARLIEST),
+    ('ws-07.txt', 'WS-07', EARLIEST - 1),
+    ('ws-08.txt', 'WS-08', -62167219200),  # 0000-01-01T00:00:00Z
+]
 
 failures = []
 
@@ -193,12 +205,50 @@ def answer(question, rows):
     return sorted(r[0] for r in rows)
 
 
+def holds_year_0(folder):
+    probe = os.path.join(folder, 'probe')
+    open(probe, 'w').close()
+    try:
+        os.utime(probe, (OLD[-1][2], OLD[-1][2]))
+        return os.stat(probe).st_mtime == OLD[-1][2]
+    except OSError:
+        return False
+    finally:
+        os.remove(probe)
+
+
+def old_folder(work):
+    """work/old, on a file system that holds the year 0: as it is, or a tmpfs mounted there (the
+    tests run as root). Returns the folder and whether it was mounted."""
+    folder = os.path.join(work, 'old')
+    os.makedirs(folder)
+    if holds_year_0(folder):
+        return folder, False
+    mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=16m', 'tmpfs', folder],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0 or not holds_year_0(folder):
+        sys.exit('FAIL no file system here holds a last-write time of year 0 (mount -t tmpfs: %s)'
+                 % mounted.stderr.strip())
+    return folder, True
+
+
 def main():
     dialect, program, readme, template_path, work = sys.argv[1:6]
+    if os.path.ismount(os.path.join(work, 'old')):
+        subprocess.run(['umount', os.path.join(work, 'old')])
     shutil.rmtree(work, ignore_errors=True)
     folders = [os.path.join(work, folder) for folder in ('last', 'now')]
     for folder in folders:
         os.makedirs(folder)
+    old, mounted = old_folder(work)
+    try:
+        return check(dialect, program, readme, template_path, work, folders, old)
+    finally:
+        if mounted:
+            subprocess.run(['umount', old])
+
+
+def check(dialect, program, readme, template_path, work, folders, old):
     with open(template_path, encoding='cp1252', newline='') as f:
         template = f.read()
     now = time.time()
@@ -209,16 +259,39 @@ def main():
             f.write(make_report(template, machine, os_line, c_sizes, h_sizes))
         os.utime(path, (now - age, now - age))
         paths.append(path)
+    for name, machine, mtime in OLD:
+        path = os.path.join(old, name)
+        with open(path, 'w', encoding='cp1252', newline='') as f:
+            f.write(make_report(template, machine, FLEET[0][3], FLEET[0][4], FLEET[0][5]))
+        os.utime(path, (mtime, mtime))
+        if mtime >= EARLIEST:
+            paths.append(path)
     expected = expected_answers(paths)
     # Each question must be able to go either way here.
     for question in ('low C:', 'stale'):
         if not expected[question] or len(expected[question]) == len({f[2] for f in FLEET}):
             sys.exit('FAIL the fleet does not split on "%s": %s' % (question, expected[question]))
 
-    run([program, '--long', '-o', os.path.join(work, 'facts.csv'), *folders], 'corvale-merge --long')
+    merged = subprocess.run([program, '--long', '-o', os.path.join(work, 'facts.csv'), old, *folders],
+                            capture_output=True, text=True)
+    refused = ['corvale-merge: %s: dated before 1601: its last-write time is earlier than any a '
+               'Windows file carries; refused\n' % os.path.join(old, name)
+               for name, _, mtime in OLD if mtime < EARLIEST]
+    closing = 'corvale-merge: %d reports merged, 0 skipped, %d refused\n' % (len(paths), len(refused))
+    if merged.returncode != 1 or merged.stderr != ''.join(refused) + closing:
+        sys.exit('FAIL corvale-merge --long: exit %d, expected 1 with\n%s%s\ngot\n%s'
+                 % (merged.returncode, ''.join(refused), closing, merged.stderr))
     with open(os.path.join(work, 'facts.csv'), encoding='utf-8', newline='') as f:
         rows = list(csv.reader(f))
     header, rows = rows[0], rows[1:]
+    # Every Report Time as a database reads one: a year from 1601 to 9999.
+    times = {r[header.index('Report Time')] for r in rows}
+    if '1601-01-01T00:00:00Z' not in times:
+        fail('no row of the report dated 1601-01-01T00:00:00Z: %s' % sorted(times))
+    odd = [t for t in times if not re.fullmatch(r'(1[6-9]|[2-9]\d)\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ', t)
+           or t < '1601']
+    if odd:
+        fail('Report Times a database does not take: %s' % odd)
     # The row key tells every row apart, the same file name in two folders included.
     keys = {tuple(r[header.index(k)] for k in KEY) for r in rows}
     if len(keys) != len(rows):

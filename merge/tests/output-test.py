@@ -42,8 +42,9 @@ def left_over(folder):
 
 
 def is_table(path):
+    """Whether the file holds a wide table, which begins with the UTF-8 byte-order mark."""
     with open(path, 'rb') as f:
-        return f.read().startswith(b'File,Machine,Report Time,')
+        return f.read().startswith(b'\xef\xbb\xbfFile,Machine,Report Time,')
 
 
 def links(root):

@@ -319,6 +319,43 @@ try:
 finally:
     driver.quit()
 
+# A name that shows as another, and a refused newer report, in the browser: mimic.txt names its
+# machine U+202E "101-SW" (read as UTF-8, it shows as "WS-101"), and newer.txt is WS-101's
+# newest report with a line past the bound (refused). WS-101 is shown by ws-101.txt; the mimic
+# is a machine of its own, shown as \u202E101-SW, and listed beside WS-101 as a name more than
+# one file gives; no format character reaches the text the browser draws.
+odd = os.path.join(work, 'odd')
+os.makedirs(odd)
+real = open(os.path.join(fleet, 'ws-101.txt'), 'rb').read()
+open(os.path.join(odd, 'ws-101.txt'), 'wb').write(real)
+mimic = re.sub(rb'(\t Machine Name : )[^\r]*', '\\g<1>\u202e101-SW'.encode('utf-8'), real, count=1)
+open(os.path.join(odd, 'mimic.txt'), 'wb').write(mimic)
+open(os.path.join(odd, 'newer.txt'), 'wb').write(real.replace(b'\t Path: ', b'\t Path: ' + b'x' * 17000, 1))
+for name, age in (('ws-101.txt', 7200), ('mimic.txt', 3600), ('newer.txt', 60)):
+    os.utime(os.path.join(odd, name), (now - age, now - age))
+odd_page = os.path.join(work, 'odd.html')
+run = subprocess.run([program, '--latest', '--codepage', '65001', '--html', odd_page, odd],
+                     capture_output=True, text=True, timeout=60)
+check(run.returncode == 1 and 'newer.txt: line ' in run.stderr and run.stderr.endswith(
+      'corvale-merge: 2 reports merged, 0 skipped, 1 refused, 0 older left out\n'),
+      'a name that shows as another: exit %d %s' % (run.returncode, run.stderr))
+driver = browser.start()
+try:
+    driver.get('file://' + odd_page)
+    driver.execute_async_script(browser.TWO_FRAMES)
+    rows = driver.execute_script(TABLE, '#all')
+    check(sorted((r[0], r[6]) for r in rows) == [('WS-101', 'ws-101.txt'), ('\\u202E101-SW', 'mimic.txt')],
+          'a name that shows as another, all machines: %s' % [(r[0], r[6]) for r in rows])
+    rows = driver.execute_script(TABLE, '#shared-names')
+    check(len(rows) == 1 and rows[0][0] == 'WS-101\\u202E101-SW' and rows[0][1] == '2'
+          and rows[0][2].startswith('mimic.txt') and rows[0][3] == 'ws-101.txt',
+          'a name that shows as another, shared names: %s' % rows)
+    text = driver.execute_script('return document.body.innerText;')
+    check(not re.search('[\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]', text),
+          'a format character in the text drawn')
+finally:
+    driver.quit()
+
 # A fleet of 12,000 machines, more than the plain table's 10,000 rows: with scripts, the table
 # covers every machine (drawing only the rows near the view), the filter finds the last one and
 # counts all of them, and a sort runs over all; with scripts off, the first 10,000 rows and how

@@ -30,6 +30,9 @@ OWN_LINE_BLOCKS = {'OS Version', 'Boot Type', 'Windows Socket Information'}
 UNITS = {'B': 0, 'KB': 1, 'MB': 2, 'GB': 3, 'TB': 4, 'PB': 5}
 # A spreadsheet takes a cell beginning with one of these for a formula.
 FORMULA_STARTS = ('=', '+', '-', '@', '\t', '\r')
+# Where a spreadsheet that reads the table at ';' or a tab (or breaks a row at a CR or LF) would
+# begin a cell inside a value that begins a formula: there the guard puts an apostrophe too.
+INNER_FORMULA = re.compile(r'(?<=[;\t\r\n])(?=[ "\t\r]*[=+\-@])')
 
 failures = []
 
@@ -164,10 +167,14 @@ def run(args):
     return subprocess.run(args, capture_output=True)
 
 
-def read_csv(data, what):
+def read_csv(data, what, bom):
+    """The table's header and rows; bom: whether it must begin with the UTF-8 byte-order mark
+    (the wide table does, the long table does not)."""
     if not data.endswith(b'\r\n'):
         fail('%s does not end with CR LF' % what)
-    rows = list(csv.reader(io.StringIO(data.decode('utf-8'), newline='')))
+    if data.startswith(b'\xef\xbb\xbf') != bom:
+        fail('%s %s with the UTF-8 byte-order mark' % (what, 'does not begin' if bom else 'begins'))
+    rows = list(csv.reader(io.StringIO(data.decode('utf-8-sig' if bom else 'utf-8'), newline='')))
     return rows[0], rows[1:]
 
 
@@ -192,7 +199,7 @@ def main():
     wide = run([program] + reports)
     if wide.returncode != 0:
         sys.exit('FAIL wide table: exit %d\n%s' % (wide.returncode, wide.stderr.decode()))
-    header, rows = read_csv(wide.stdout, 'the wide table')
+    header, rows = read_csv(wide.stdout, 'the wide table', True)
     if header[:3] != ['File', 'Machine', 'Report Time'] or len(set(header)) != len(header):
         fail('wide table header: %s' % header[:3])
     seen = set()
@@ -212,6 +219,7 @@ def main():
             want.setdefault(wide_name(category, block, key, label), []).append(value)
         for column, values in want.items():
             cell = ' | '.join(values)
+            cell = INNER_FORMULA.sub("'", cell)
             if cell.startswith(FORMULA_STARTS):
                 cell = "'" + cell
             if cells.get(column, '') != cell:
@@ -227,7 +235,7 @@ def main():
     long_run = run([program, '--long'] + reports)
     if long_run.returncode != 0:
         sys.exit('FAIL long table: exit %d\n%s' % (long_run.returncode, long_run.stderr.decode()))
-    header, rows = read_csv(long_run.stdout, 'the long table')
+    header, rows = read_csv(long_run.stdout, 'the long table', False)
     columns = ['File', 'Machine', 'Report Time', 'Category', 'Block', 'Key', 'Label', 'Seq',
                'Value', 'Bytes']
     if header != columns:
