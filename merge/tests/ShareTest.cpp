@@ -23,6 +23,7 @@
 #include "Files.h"
 #include "Json.h"
 #include "Shown.h"
+#include "Table.h"
 #include "TestUtil.h"
 
 namespace {
@@ -287,7 +288,7 @@ TEST(Share, AnOutputThatIsNotAPlainFileIsNeverOpened) {
 #endif
   std::string out, err;
   EXPECT_EQ(test::Run({"-o", "-", dir / "a.txt"}, out, err), 0) << err;
-  EXPECT_EQ(out.rfind("File,Machine,", 0), 0u) << out.substr(0, 80);
+  EXPECT_EQ(out.rfind(std::string(merge::kUtf8Bom) + "File,Machine,", 0), 0u) << out.substr(0, 80);
 }
 
 // The output's folder is looked up once: the new file is made in the folder that was there when

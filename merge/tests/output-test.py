@@ -393,7 +393,7 @@ def not_plain_files(root):
     listener.close()
     for args in ([], ['-o', '-'], ['--html', '-']):
         result = subprocess.run([program, *args, fixtures], capture_output=True, text=True)
-        check(result.returncode == 0 and (result.stdout.startswith('File,Machine,') or
+        check(result.returncode == 0 and (result.stdout.startswith('\ufeffFile,Machine,') or
                                           result.stdout.startswith('<!DOCTYPE html>')),
               'standard output with %s: exit %d %s' % (args or 'no -o', result.returncode, result.stderr.strip()))
 
