@@ -6,8 +6,9 @@
 #    a size's bytes; with --all, the live figures of every machine as well;
 #  - the CSV and the JSON say the same; the closing line counts the machines and reports;
 #  - refused and future-dated reports on either side change nothing but the exit code;
-#  - with -r, a side that is a tree of folders gives the same changes.
-# Usage: changes-test.py CORVALE-MERGE CHANGES-FIXTURES WORK
+#  - with -r, a side that is a tree of folders gives the same changes;
+#  - the fleet guide's jq recipe (the machines whose memory went down) finds PC-01.
+# Usage: changes-test.py CORVALE-MERGE CHANGES-FIXTURES FLEET-GUIDE WORK
 import csv
 import io
 import json
@@ -18,7 +19,7 @@ import subprocess
 import sys
 import time
 
-program, fixtures, work = sys.argv[1:4]
+program, fixtures, guide, work = sys.argv[1:5]
 failures = []
 
 
@@ -214,6 +215,15 @@ for extra, want in (([], expected), (['--all'], got_all)):
                          'else [$m, .Change, ""] end | @tsv'], input=r.stdout, capture_output=True, timeout=60)
     check(jq.returncode == 0 and jq.stdout.decode().splitlines() == ['\t'.join(w[:3]) for w in want],
           what + ': jq reads every line and finds the same changes')
+
+# The guide's recipe, as it is written there.
+recipe = re.search(r'The machines whose memory went down:\n\n```sh\n[^\n]*\|\n(.*?)\n```', open(guide).read(), re.S)
+check(recipe is not None, "the guide's jq recipe is found")
+if recipe:
+    r = merge('--json', '--changes', before, after)
+    jq = subprocess.run(['sh', '-c', recipe.group(1)], input=r.stdout, capture_output=True, timeout=60)
+    check(jq.stdout.decode() == 'PC-01\t%s -> 7.95 GB\n' % expected[0][3],
+          "the guide's jq recipe finds PC-01's memory (%r)" % jq.stdout.decode())
 
 # Refused and future-dated reports on either side: each would make or hide a change if it
 # stood for its machine; none does. Each is named, and the exit code is 1.
