@@ -19,6 +19,11 @@
 #    memory, free space and ages of their own.
 #  - json: --json over 100,000 reports of 3.3 KB: its peak under 64 MB (it is written as the
 #    reports are read, as the long table is) and its time within 2x the long table's;
+#  - changes: --changes of two copies of 100,000 reports of about 10 KB (16 drives): the second
+#    a week on, every machine's live figures changed, one in ten its memory, one in fifty a
+#    drive fewer, 1,000 machines gone and 1,000 new; its time within 2x that of one --latest
+#    wide table of one side, its peak under 128 MB (it holds each side's machines and two
+#    reports, never their facts);
 #  - names: --latest over 20,000 reports whose Machine Names are 15,000 characters long (each
 #    refused) and over 20,000 of 255 characters (the longest kept): each peak under 64 MB;
 #  - handles: the wide table of the 100,000 reports of "wide" by an earlier build (--before)
@@ -26,7 +31,7 @@
 # Each figure is the best time and the largest peak of the runs (three; one for the million).
 # The goals are judged on processor time (user and system), which other work on the machine
 # does not stretch; the wall-clock time is printed beside it.
-# Usage: scripts/bench-merge.sh [--exe PROGRAM] [--before PROGRAM] [wide|long|listing|diff|page|json|names|handles]...
+# Usage: scripts/bench-merge.sh [--exe PROGRAM] [--before PROGRAM] [wide|long|listing|diff|page|json|changes|names|handles]...
 #   (default: all but handles)
 #   --exe     measure another build of corvale-merge (an earlier one, for a before-and-after)
 #   --before  the earlier build that "handles" compares with
@@ -40,7 +45,7 @@ while [ "${1:-}" = "--exe" ] || [ "${1:-}" = "--before" ]; do
   shift 2
 done
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page json names)
+[ ${#parts[@]} -gt 0 ] || parts=(wide long listing diff page json changes names)
 if [ -z "$exe" ]; then
   build=$root/build/merge-native
   cmake -S merge -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -278,6 +283,44 @@ PY
       verdict "--json peak under 64 MB ($((json_kb / 1024)) MB)" "$json_kb < 64 * 1024"
       verdict "--json time within 2x the long table's (${json_s} s, ${long_s} s)" "$json_s <= 2 * $long_s"
       ;;
+    changes)
+      big=$(reports 16 100000)
+      later=$work/changes-16-100000
+      if [ ! -f "$later/.done" ]; then
+        rm -rf "$later"
+        mkdir -p "$later"
+        /usr/bin/python3 - "$big" "$later" 100000 <<'PY'
+import os, re, sys
+source, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for i in range(count):
+    if i % 100 == 1:
+        continue  # no longer reports
+    text = open(os.path.join(source, 'PC-%06d.txt' % i), 'rb').read()
+    if i % 100 == 2:
+        text = text.replace(b'Machine Name : PC-%06d' % i, b'Machine Name : NEW-%06d' % i)
+    text = re.sub(rb'Used Memory: [^\r]*', b'Used Memory: %d.%02d GB' % (i % 7, i % 91), text, count=1)
+    text = re.sub(rb'Bytes Free [^\r]*', b'Bytes Free %d.%02d GB' % (i % 199, i % 83), text)
+    if i % 10 == 0:
+        text = text.replace(b'Total Physical Memory: 23.54 GB', b'Total Physical Memory: 15.54 GB')
+    if i % 50 == 0:
+        start = text.index(b'-Drive: E:\\')
+        text = text[:start] + text[text.index(b'-Drive: F:\\'):]
+    with open(os.path.join(folder, 'PC-%06d.txt' % i), 'wb') as f:
+        f.write(text)
+PY
+        touch "$later/.done"
+      fi
+      echo "--changes of two copies of 100,000 reports of $(wc -c <"$big/PC-000000.txt") bytes (16 drives)"
+      "$exe" --long -o /dev/null "$later" 2>/dev/null
+      measure 3 "--latest wide, one side" --latest -o "$work/fleet.csv" "$big"
+      latest_s=$cpu latest_kb=$kb
+      measure 3 "--changes" --changes -o "$work/changes.csv" "$big" "$later"
+      changes_s=$cpu changes_kb=$kb
+      echo "    $(($(wc -l <"$work/changes.csv") - 1)) changes"
+      rm -f "$work/fleet.csv" "$work/changes.csv"
+      verdict "--changes peak under 128 MB ($((changes_kb / 1024)) MB; --latest $((latest_kb / 1024)) MB)" "$changes_kb < 128 * 1024"
+      verdict "--changes time within 2x one --latest wide run (${changes_s} s, ${latest_s} s)" "$changes_s <= 2 * $latest_s"
+      ;;
     names)
       for length in 15000 255; do
         folder=$work/names-$length
@@ -319,7 +362,7 @@ PY
       rm -f "$work/fleet.csv"
       verdict "within 5 % of the earlier build's time (${after_s} s, ${before_s} s)" "$after_s <= 1.05 * $before_s"
       ;;
-    *) echo "unknown part $part (wide, long, listing, diff, page, json, names, handles)"; exit 2 ;;
+    *) echo "unknown part $part (wide, long, listing, diff, page, json, changes, names, handles)"; exit 2 ;;
   esac
 done
 exit $status

@@ -1,17 +1,15 @@
 // --diff: two reports read into a wide table of two rows, then compared column by column.
 #include "Diff.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ExitCode.h"
 #include "Inputs.h"
-#include "Labels.h"
-#include "Merge.h"
+#include "LiveFacts.h"
 #include "Report.h"
 #include "Shown.h"
 #include "Table.h"
@@ -27,29 +25,6 @@ const char* Outcome(const ReportError& error) { return error.bound ? "refused" :
 
 void NotAReport(std::FILE* err, const std::string& shown, const ReportError& error) {
   Skipped(err, shown, "line " + std::to_string(error.line) + ": " + error.message, Outcome(error));
-}
-
-// "Category/Block/Label" for a block that is not a drive's.
-std::string FactName(std::string_view category, std::string_view block, std::string_view label) {
-  std::string name(category);
-  name.append("/").append(block).append("/").append(label);
-  return name;
-}
-
-// The facts that change from one minute to the next: used and free memory, a drive's used,
-// free and quota bytes.
-bool IsLiveFact(std::string_view name) {
-  static const std::string kMemory[] = {FactName(kGeneral, kMemoryInformation, kUsedMemory),
-                                        FactName(kGeneral, kMemoryInformation, kFreeMemory)};
-  static const std::string_view kDrive[] = {kBytesUsed, kBytesFree, kBytesQuota};
-  if (std::find(std::begin(kMemory), std::end(kMemory), name) != std::end(kMemory)) return true;
-  // "Disk/C:/Bytes Free"
-  const std::size_t key = kDisk.size() + 1;
-  if (name.size() < key + 3 || name.substr(0, kDisk.size()) != kDisk || name[kDisk.size()] != '/' ||
-      name[key + 1] != ':' || name[key + 2] != '/') {
-    return false;
-  }
-  return std::find(std::begin(kDrive), std::end(kDrive), name.substr(key + 3)) != std::end(kDrive);
 }
 
 void AppendQuoted(std::string& out, bool present, std::string_view value) {

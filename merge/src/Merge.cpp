@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Changes.h"
 #include "Diff.h"
 #include "Inputs.h"
 #include "Json.h"
@@ -202,7 +203,8 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     labels.push_back(FolderLabel(named));
   }
   for (auto* names : {&labels, &files}) {
-    if (options.diff) break;
+    // --changes keys File within each side.
+    if (options.diff || options.changes) break;
     std::sort(names->begin(), names->end());
     const auto twice = std::adjacent_find(names->begin(), names->end());
     if (twice == names->end()) continue;
@@ -213,6 +215,7 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   Output output(options.html.empty() ? options.output : options.html, out);
   if (!output.Open(err)) return kExitTrouble;
   if (options.diff) return RunDiff(options, output, err);
+  if (options.changes) return RunChanges(options, output, err);
 
   const InputList inputs(options.paths, options.recursive, labels.size() > 1, err, options.codepage);
   Merger merger(options, inputs, err);

@@ -5,17 +5,16 @@
 //              corvale-merge [--codepage N] [--latest] --json [-o FILE] PATH...
 //              corvale-merge [--codepage N] [--latest] [--stale-days N] --html FILE PATH...
 //              corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt
+//              corvale-merge [--codepage N] [-r] [--raw | --json] [--all] [-o FILE] --changes BEFORE AFTER
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace merge {
+#include "ExitCode.h"
 
-// As diff has them: 1 is "some skipped" for a merge and "different" for --diff; 2 is trouble
-// (nothing merged, a usage error, no output written).
-enum ExitCode { kExitOk = 0, kExitSkipped = 1, kExitDifferent = 1, kExitTrouble = 2 };
+namespace merge {
 
 // Runs the command with its arguments (without the program name). Output goes to the -o file
 // or to out; messages to err. Returns the exit code.

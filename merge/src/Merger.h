@@ -46,12 +46,14 @@ class Merger {
   // Calls use(i, mtime) for each pending report that can be read, its text and time in Text()
   // and Time(); a report that cannot be read is named and left out. A report read in an
   // earlier pass must read the same again: one that a machine rewrote meanwhile is left out,
-  // as the facts the table already holds are not its own.
+  // as the facts the table already holds are not its own. only: these reports alone, in this
+  // order (--changes reads each machine's newest by its name), instead of every one in turn.
   template <typename Use>
-  void Pass(Use use) {
+  void Pass(Use use, const std::vector<std::size_t>* only = nullptr) {
     std::int64_t mtime = 0;
     Unread unread = Unread::Failed;
-    for (std::size_t i = 0; i < inputs_.Size(); ++i) {
+    for (std::size_t k = 0; k < (only ? only->size() : inputs_.Size()); ++k) {
+      const std::size_t i = only ? (*only)[k] : k;
       if (fates_[i] != Fate::Pending) continue;
       current_ = i;
       std::string why;

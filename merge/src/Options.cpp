@@ -1,8 +1,8 @@
 // The command line read into Options, and the usage text of --help and of a usage error.
 #include "Options.h"
 
+#include "ExitCode.h"
 #include "Inputs.h"
-#include "Merge.h"
 
 namespace merge {
 
@@ -14,6 +14,8 @@ const char kUsage[] =
     "       corvale-merge [--codepage N] [-r] [--latest] --json [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] [--stale-days N] --html FILE PATH...\n"
     "       corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt\n"
+    "       corvale-merge [--codepage N] [-r] [--raw | --json] [-o FILE] [--all]\n"
+    "                     --changes BEFORE AFTER\n"
     "       corvale-merge --help | --version\n"
     "\n"
     "Merges Corvale reports into one CSV table (UTF-8, CR LF). A PATH that is a folder stands\n"
@@ -42,6 +44,14 @@ const char kUsage[] =
     "                 clock is stale (default 7)\n"
     "--diff prints the facts that differ between two reports; used and free memory and disk\n"
     "space are left out unless --all is given.\n"
+    "--changes compares two copies of the share (each folder read as --latest reads it, the\n"
+    "machines by their Machine Names): one CSV row per change, Machine,Change,Fact,Before,After,\n"
+    "Before (bytes),After (bytes),Before File,Before Report Time,After File,After Report Time;\n"
+    "Change is new or gone for a machine (Fact empty), changed, new or gone for a fact. The\n"
+    "wide table's apostrophe guards it (--raw leaves it out); --json writes one object per\n"
+    "machine that changed instead. The live figures (used and free memory, a drive's used,\n"
+    "free and quota bytes) are left out unless --all is given. The closing line counts the\n"
+    "machines compared, changed, new and gone as well; the exit codes are a merge's.\n"
     "  -o FILE        write to FILE instead of standard output; FILE is replaced only by a\n"
     "                 whole new table, and left as it was on any failure. A symbolic link that\n"
     "                 another user put in a folder others may write to is not followed, and a\n"
@@ -119,6 +129,8 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
       }
     } else if (a == "--diff") {
       options.diff = true;
+    } else if (a == "--changes") {
+      options.changes = true;
     } else if (a == "--all") {
       options.all = true;
     } else if (a == "--raw") {
@@ -138,7 +150,14 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
     }
   }
   if (options.diff && options.paths.size() != 2) return Usage(err, "--diff takes two reports");
-  if (options.all && !options.diff) return Usage(err, "--all goes with --diff");
+  if (options.changes) {
+    if (options.paths.size() != 2) return Usage(err, "--changes takes two folders: BEFORE and AFTER");
+    if (options.diff || options.longTable || !options.html.empty() || options.staleDays >= 0) {
+      return Usage(err, "--changes writes the changes, not --diff, --long or a page");
+    }
+    if (options.bytes) return Usage(err, "--changes gives every size in bytes already: no --bytes");
+  }
+  if (options.all && !options.diff && !options.changes) return Usage(err, "--all goes with --diff or --changes");
   if (options.diff && (options.raw || options.longTable || options.bytes || options.recursive ||
                        options.latest)) {
     return Usage(err, "--raw, --long, --bytes, -r and --latest make tables, not a --diff");

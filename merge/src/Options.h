@@ -13,6 +13,7 @@ struct Options {
   std::string output;
   Codepage codepage = Codepage::Windows1252;
   bool diff = false;
+  bool changes = false;
   bool all = false;
   bool raw = false;
   bool longTable = false;

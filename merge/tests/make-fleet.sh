@@ -2,7 +2,7 @@
 # Regenerates merge/tests/fleet: a small fleet of real reports written by Corvale.exe under
 # Wine, for the fleet page's browser test. Each report is made with a host name of its own
 # (unshare -u), a Windows version, and drives whose size and free space are chosen
-# (sized-volume.py, a FUSE volume that stores nothing):
+# (sized_drives, report-maker.sh):
 #   ws-101  Windows 10, D: 3 % free         ws-102  Windows 10, D: 8 % free
 #   ws-103  Windows 7,  D: 20 % free        ws-104  Windows 7, no drive besides C: and Z:
 #   lab-pc  host ws-102 again (one Machine Name from two files), Windows 7, D: 60 % free
@@ -13,45 +13,17 @@
 set -euo pipefail
 kind=fleet display=:110
 . "$(dirname "$0")/report-maker.sh"
-unmount_all() {
-  local m
-  for m in "$work"/drives/*; do
-    if [ -d "$m" ]; then fusermount -u "$m" 2>/dev/null || true; fi
-  done
-}
-cleanup_extra() { unmount_all; }
-
-# set_drives LIST: fixed drives besides C: and Z:, one a line: letter, total GiB, free share in
-# per mille, serial, label (the rest of the line).
-set_drives() {
-  local letter total permille serial label bytes reg=$work/drives.reg
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  unmount_all
-  rm -rf "$work/drives"
-  wine_drives_begin "$reg"
-  while read -r letter total permille serial label; do
-    [ -n "$letter" ] || continue
-    mkdir -p "$work/drives/$letter"
-    bytes=$((total * 1024 * 1024 * 1024))
-    /usr/bin/python3 merge/tests/sized-volume.py "$work/drives/$letter" "$bytes" \
-      "$((bytes / 1000 * permille))" "$serial" "$label"
-    wine_drive_add "$reg" "$letter" hd "$work/drives/$letter"
-  done <<<"$1"
-  wine_drives_apply "$reg"
-}
-
 rm -f "$out"/*.txt
-set_drives "d 477 30 0000d101 Data"
+sized_drives "d 477 30 0000d101 Data"
 report ws-101.txt win10 ws-101
-set_drives "d 954 80 0000d102 Projects"
+sized_drives "d 954 80 0000d102 Projects"
 report ws-102.txt win10 ws-102
-set_drives "d 1863 200 0000d103 Archive"
+sized_drives "d 1863 200 0000d103 Archive"
 report ws-103.txt win7 ws-103
-set_drives ""
+sized_drives ""
 report ws-104.txt win7 ws-104
-set_drives "d 238 600 0000d105 Spare"
+sized_drives "d 238 600 0000d105 Spare"
 report lab-pc.txt win7 ws-102
-set_drives "d 119 40 0000bad1 <script>alert(1)</script>
+sized_drives "d 119 40 0000bad1 <script>alert(1)</script>
 e 60 500 0000bad2 <img src=x onerror=alert(2)>"
 report hostile.txt win10 '<b>x</b>&amp;'

@@ -23,6 +23,7 @@ xvfb=$xvfb_pid
 cleanup() {
   wineserver -k 2>/dev/null || true
   if declare -F cleanup_extra >/dev/null; then cleanup_extra; fi
+  unmount_sized
   [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -47,4 +48,32 @@ report() {
   wineserver -w
   cp "$WINEPREFIX/drive_c/$name" "$out/$name"
   echo "$name: $(wc -c <"$out/$name") bytes, $(grep -a 'Machine Name' "$out/$name")"
+}
+
+unmount_sized() {
+  local m
+  for m in "$work"/drives/*; do
+    if [ -d "$m" ]; then fusermount -u "$m" 2>/dev/null || true; fi
+  done
+}
+
+# sized_drives LIST: fixed drives besides C: and Z:, one a line: letter, total GiB, free share in
+# per mille, serial, label (the rest of the line); each a FUSE volume that stores nothing
+# (sized-volume.py).
+sized_drives() {
+  local letter total permille serial label bytes reg=$work/drives.reg
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  unmount_sized
+  rm -rf "$work/drives"
+  wine_drives_begin "$reg"
+  while read -r letter total permille serial label; do
+    [ -n "$letter" ] || continue
+    mkdir -p "$work/drives/$letter"
+    bytes=$((total * 1024 * 1024 * 1024))
+    /usr/bin/python3 merge/tests/sized-volume.py "$work/drives/$letter" "$bytes" \
+      "$((bytes / 1000 * permille))" "$serial" "$label"
+    wine_drive_add "$reg" "$letter" hd "$work/drives/$letter"
+  done <<<"$1"
+  wine_drives_apply "$reg"
 }
