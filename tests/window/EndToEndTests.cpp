@@ -1468,8 +1468,12 @@ TEST(HangingDrives, ACopyUnderWayAtTheCloseIsOnTheClipboardAfterTheProgramEnds)
     DWORD dwClose = GetTickCount();
     ClickClose(corvale);
     DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
-    ProcessResult result = corvale.Finish(dwWaitMs + 20000 * TimeScale());
+    // This thread's messages run meanwhile: the copy empties the clipboard, which tells its
+    // owner, this test's window, and waits for the answer.
+    WaitUntil([&]() { return WaitForSingleObject(corvale.hProcess, 0) == WAIT_OBJECT_0; },
+              dwWaitMs + 20000 * TimeScale());
     DWORD dwEnded = GetTickCount() - dwClose;
+    ProcessResult result = corvale.Finish(0);
     printf("the window went %lu ms and the program ended %lu ms after the close\n",
            (unsigned long)dwOff, (unsigned long)dwEnded);
     EXPECT_LT(dwOff, 1000 * TimeScale()) << "the window stayed after the close";
