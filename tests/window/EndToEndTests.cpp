@@ -1344,9 +1344,21 @@ bool SaveAsWithKeys(RunningCorvale& corvale, const wchar_t* pszName)
     return false;
 }
 
-void ClickClose(RunningCorvale& corvale)
+// A click on the Close button; the time once the button was let go (a click waits first for the
+// double-click time and for the pointer's move).
+DWORD ClickClose(RunningCorvale& corvale)
 {
     LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
+    return GetTickCount();
+}
+
+// A close that another program sends; the time it was sent.
+DWORD SendClose(RunningCorvale& corvale)
+{
+    DWORD dwClose = GetTickCount();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(corvale.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000 * TimeScale(), &result);
+    return dwClose;
 }
 
 // Waits until the main window is off the screen (hidden or gone); the time that took, or
@@ -1382,16 +1394,11 @@ TEST(HangingDrives, ASaveUnderWayAtTheCloseIsWrittenBeforeTheProgramEnds)
     ASSERT_NE(0u, dwIdleMs) << "a window with nothing under way did not end";
     struct Case {
         const char* pszName;
-        std::function<void(RunningCorvale&)> close;
+        std::function<DWORD(RunningCorvale&)> close;  // gives the time of the close
         bool bSessionEnds;  // then a second close, and the session's end
     } cases[] = {
         {"the Close button clicked", ClickClose, false},
-        {"WM_CLOSE sent by another program",
-         [](RunningCorvale& c) {
-             DWORD_PTR result = 0;
-             SendMessageTimeoutA(c.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000 * TimeScale(), &result);
-         },
-         false},
+        {"WM_CLOSE sent by another program", SendClose, false},
         {"the Close button, a second close, the session's end", ClickClose, true},
     };
     for (const Case& c : cases) {
@@ -1400,8 +1407,7 @@ TEST(HangingDrives, ASaveUnderWayAtTheCloseIsWrittenBeforeTheProgramEnds)
         ASSERT_NE(nullptr, corvale.hMain);
         HWND hMain = corvale.hMain;
         ASSERT_TRUE(SaveAsWithKeys(corvale, L"closed")) << "the save dialog stayed";
-        DWORD dwClose = GetTickCount();
-        c.close(corvale);
+        DWORD dwClose = c.close(corvale);
         DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
         DWORD dwEnded = MAXDWORD;
         if (c.bSessionEnds) {
@@ -1465,8 +1471,7 @@ TEST(HangingDrives, ACopyUnderWayAtTheCloseIsOnTheClipboardAfterTheProgramEnds)
             NoteKeysNotTaken("Ctrl+Shift+C", iTry, corvale.dwPid);
     }
     ASSERT_TRUE(bAsked) << "the copy never began";
-    DWORD dwClose = GetTickCount();
-    ClickClose(corvale);
+    DWORD dwClose = ClickClose(corvale);
     DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
     // This thread's messages run meanwhile: the copy empties the clipboard, which tells its
     // owner, this test's window, and waits for the answer.
@@ -1508,8 +1513,7 @@ TEST(HangingDrives, ASaveThatFailsAfterTheCloseSaysSoThenTheProgramEnds)
     EXPECT_EQ("File already exist. Overwrite?", RemoteWindowText(GetDlgItem(hQuestion, 0xFFFF)));
     LeftClickAt(CenterOf(GetDlgItem(hQuestion, IDYES)));
     ASSERT_TRUE(WaitUntil([&]() { return !IsWindow(hQuestion); })) << "the question stayed";
-    DWORD dwClose = GetTickCount();
-    ClickClose(corvale);
+    DWORD dwClose = ClickClose(corvale);
     DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
     EXPECT_LT(dwOff, 1000 * TimeScale()) << "the window stayed after the close";
     HWND hBox = corvale.WaitForMessageBox(dwWaitMs + 20000 * TimeScale());
@@ -1597,10 +1601,7 @@ TEST(HangingDrives, ClosingDuringEachKindOfGatherEndsTheProgramAtOnce)
             DWORD dwClose = 0;
             if (k.iCategory < 0) {
                 iDuring += corvale.Pane().empty();
-                dwClose = GetTickCount();
-                DWORD_PTR result = 0;
-                SendMessageTimeoutA(corvale.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL,
-                                    1000 * TimeScale(), &result);
+                dwClose = SendClose(corvale);
             } else {
                 size_t iLogStart = LogLineCount(logPath);
                 ASSERT_NE(0u, ClickCategoryTaken(corvale, k.iCategory))
@@ -1608,8 +1609,8 @@ TEST(HangingDrives, ClosingDuringEachKindOfGatherEndsTheProgramAtOnce)
                 if (k.iCategory == 4) {
                     ASSERT_NE(0u, WaitForVolumeAsked(logPath, iLogStart)) << "round " << iRound;
                 }
-                dwClose = GetTickCount();
-                ClickClose(corvale);
+                // Sent at once: a click would first wait out the double-click time.
+                dwClose = SendClose(corvale);
             }
             ProcessResult result = corvale.Finish(15000 * TimeScale());
             DWORD dwEnded = GetTickCount() - dwClose;
