@@ -1419,6 +1419,8 @@ TEST(HangingDrives, ASaveUnderWayAtTheCloseIsWrittenBeforeTheProgramEnds)
             EXPECT_TRUE(SendMessageTimeoutA(hMain, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL,
                                             dwWaitMs + 20000 * TimeScale(), &result))
                 << "WM_ENDSESSION never answered";
+            printf("WM_ENDSESSION answered %lu ms after the close\n",
+                   (unsigned long)(GetTickCount() - dwClose));
             // As the session's end does once the message is answered.
             TerminateProcess(corvale.hProcess, 1);
             corvale.Finish(5000 * TimeScale());
@@ -1428,8 +1430,10 @@ TEST(HangingDrives, ASaveUnderWayAtTheCloseIsWrittenBeforeTheProgramEnds)
             EXPECT_TRUE(result.bFinished) << "the program did not end";
             EXPECT_EQ(0u, result.dwExitCode);
         }
-        printf("%s: the window went %lu ms and the program ended %lu ms after the close\n",
-               c.pszName, (unsigned long)dwOff, (unsigned long)dwEnded);
+        printf("%s: the window went %lu ms after the close", c.pszName, (unsigned long)dwOff);
+        if (!c.bSessionEnds)
+            printf(", the program ended %lu ms after it", (unsigned long)dwEnded);
+        printf("\n");
         EXPECT_LT(dwOff, 1000 * TimeScale()) << "the window stayed after the close";
         if (!c.bSessionEnds) {
             EXPECT_LT(dwEnded, dwWaitMs + dwIdleMs + 2000 * TimeScale())
