@@ -51,5 +51,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     EnterManifest(hInstance, MAKEINTRESOURCEA(IDR_WINDOWMANIFEST), &windowManifest);
     DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);
     LeaveManifest(&windowManifest);
+    // Gathers the window let go may still be inside a library's start-up (the sockets layer,
+    // the display driver). An ordinary exit cuts them off there and then runs every library's
+    // end, which under Wine can wait for ever on a lock such a thread held. The window has
+    // told all it had to tell and leaves nothing to tidy: the process ends here, at once.
+    TerminateProcess(GetCurrentProcess(), 0);
     return 0;
 }

@@ -58,6 +58,13 @@ static bool GatherUnderWay()
            MainWindow.iCopyStep == STEP_GATHERING;
 }
 
+// A save or a copy the user asked for, from its gather to the message that tells its outcome.
+static bool AskedWorkUnderWay()
+{
+    return MainWindow.iSaveStep == STEP_GATHERING || MainWindow.iSaveStep == STEP_TELLING ||
+           MainWindow.iCopyStep == STEP_GATHERING || MainWindow.iCopyStep == STEP_TELLING;
+}
+
 // While a gather runs for a longer moment, the cursor over the window is the arrow with the
 // hourglass: the window still takes everything, but something is under way.
 static void UpdateBusy()
@@ -189,7 +196,7 @@ static void SaveReport(HWND hWnd)
     }
     CopyText(pGather->szPath, sizeof(pGather->szPath), szPath);
     MainWindow.iSaveStep = STEP_GATHERING;
-    StartWindowGather(pGather, hWnd);
+    StartWindowGather(pGather, hWnd, &MainWindow.hSaveThread);
     UpdateBusy();
 }
 
@@ -211,6 +218,16 @@ static void CopyReport(HWND hWnd)
     UpdateBusy();
 }
 
+// The window goes: what is still queued for it is freed, the dialog ends.
+static void EndMainWindow(HWND hWnd)
+{
+    StopWindowGathers(hWnd);
+    if (MainWindow.hSaveThread != NULL)
+        CloseHandle(MainWindow.hSaveThread);
+    EndModalDialog(hWnd);
+    ZeroMemory(&MainWindow, sizeof(MainWindow));
+}
+
 // A gather has come back to the window.
 static void TakeGathered(HWND hWnd, WindowGather* pGather)
 {
@@ -220,16 +237,22 @@ static void TakeGathered(HWND hWnd, WindowGather* pGather)
             break;  // another category was asked for since
         MainWindow.lPickTicket = 0;
         UpdateBusy();
-        ShowCategoryLines(pGather->szName, pGather->bWhole ? &pGather->lines : NULL);
+        ShowCategoryLines(pGather->szName, &pGather->lines);
         break;
     case GATHER_SAVE:
         MainWindow.iSaveStep = STEP_TELLING;
+        if (MainWindow.hSaveThread != NULL)
+            CloseHandle(MainWindow.hSaveThread);
+        MainWindow.hSaveThread = NULL;
         UpdateBusy();
         // After a save the window remembers no shown category, so that the next press gathers
         // it afresh; a failed save changed nothing, this memory included.
         if (pGather->outcome == SAVE_WRITTEN)
             MainWindow.CurrentCategory[0] = '\0';
-        SaySaveOutcome(hWnd, pGather->outcome);
+        // Once the window was closed only a failure is told: the user must not leave thinking
+        // the report saved.
+        if (!MainWindow.bClosing || pGather->outcome != SAVE_WRITTEN)
+            SaySaveOutcome(hWnd, pGather->outcome);
         EndReportCommand(&MainWindow.iSaveStep, &MainWindow.bSaveAsked, IDM_SAVEAS);
         break;
     case GATHER_COPY:
@@ -240,6 +263,8 @@ static void TakeGathered(HWND hWnd, WindowGather* pGather)
         break;
     }
     FreeWindowGather(pGather);
+    if (MainWindow.bClosing && !AskedWorkUnderWay())
+        EndMainWindow(hWnd);
 }
 
 // Ctrl+C and Ctrl+Shift+C, whichever control of the window has the focus. The dialog's own
@@ -319,16 +344,38 @@ static void InitMainWindow(HWND hWnd)
     MainWindow.hKeyHook = SetWindowsHookExA(WH_MSGFILTER, CopyKeyHook, NULL, GetCurrentThreadId());
 }
 
+// A Close: a save or a copy the user asked for ends first, out of sight (TakeGathered ends the
+// window then); a category on its way to the pane, or a command asked for again, is let go.
+// A second Close changes nothing.
 static void CloseMainWindow(HWND hWnd)
 {
-    EndModalDialog(hWnd);
-    ZeroMemory(&MainWindow, sizeof(MainWindow));
+    if (MainWindow.bClosing)
+        return;
+    if (!AskedWorkUnderWay()) {
+        EndMainWindow(hWnd);
+        return;
+    }
+    MainWindow.bClosing = true;
+    MainWindow.lPickTicket = 0;
+    MainWindow.bSaveAsked = MainWindow.bCopyAsked = false;
+    ShowWindow(hWnd, SW_HIDE);
+}
+
+// The session ends once this message is answered, and the process with it: a save under way
+// is waited for here, so that the file is the new report or the earlier one, never a part.
+static void EndSession(WPARAM wEnding)
+{
+    if (wEnding && MainWindow.hSaveThread != NULL)
+        WaitForSingleObject(MainWindow.hSaveThread, INFINITE);
 }
 
 // Commands come as the whole wParam: only menu items and button clicks (notification code 0)
 // are recognised; list box notifications and Esc's IDCANCEL fall through unhandled.
 static INT_PTR HandleCommand(HWND hWnd, WPARAM wParam)
 {
+    // A closed window waiting for a save or a copy takes no more commands.
+    if (MainWindow.bClosing)
+        return TRUE;
     switch (wParam) {
     case IDC_CLOSE:
     case IDM_CLOSE:
@@ -390,6 +437,9 @@ INT_PTR CALLBACK MainDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         return TRUE;
     case WM_CLOSE:
         CloseMainWindow(hWnd);
+        return TRUE;
+    case WM_ENDSESSION:
+        EndSession(wParam);
         return TRUE;
     case WM_DESTROY:
         // However the window goes, its keys go with it.

@@ -28,6 +28,10 @@ struct MainWindowState {
     bool bSaveAsked, bCopyAsked;
     bool bBusyTimer;  // the wait before the cursor says the window is busy is running
     bool bBusyShown;  // the cursor says so
+    // Closed while a save or a copy was under way: the window is hidden and ends once they
+    // have ended. The save's thread, while it runs, for the session's end to wait on.
+    bool bClosing;
+    HANDLE hSaveThread;
 };
 
 // The steps of a command that gathers the whole report: asking the user, gathering away from

@@ -79,14 +79,13 @@ BOOL GatherCategory(GatheredLines* pLines, const char* pszName)
 struct AheadGather {
     int iCategory;
     GatheredLines lines;
-    BOOL bWhole;
 };
 
 static void GatherAhead(void* pRecord)
 {
     AheadGather* p = (AheadGather*)pRecord;
     SectionsRun run = {TRUE, NULL, p->iCategory};
-    p->bWhole = GatherLines(&p->lines, RunSections, &run);
+    GatherLines(&p->lines, RunSections, &run);
 }
 
 // Under Wine the first screen metric starts the display driver: tens of milliseconds, most of
@@ -182,8 +181,8 @@ static bool WriteAhead(EarlyReport* pEarly, int iCategory)
     // As long as the category would have taken in its turn: it has no bound of its own.
     WaitForBackgroundCalls(&pCall, 1, INFINITE);
     const AheadGather* p = (const AheadGather*)BackgroundCallRecord(pCall);
-    bool bWritten = BackgroundCallAnswered(pCall) && p->bWhole &&
-                    WriteGatheredLines(&p->lines, NULL, TRUE);
+    // Lines that are not whole are written by nothing: the category is gathered again.
+    bool bWritten = BackgroundCallAnswered(pCall) && WriteGatheredLines(&p->lines, NULL, TRUE);
     ReleaseAhead(pCall);
     return bWritten;
 }
@@ -294,10 +293,12 @@ SaveOutcome WriteReportFile(const char* pszPath)
 
 SaveOutcome WriteReportLines(const char* pszPath, const GatheredLines* pLines)
 {
+    // A report that is not whole never reaches the file: the one there stays as it was.
+    if (pLines->bLost)
+        return SAVE_WRITE_FAILED;
     if (!OpenReportFile(pszPath))
         return SAVE_OPEN_FAILED;
-    if (!WriteGatheredLines(pLines, NULL, TRUE))
-        WriteWholeReport(NULL);
+    WriteGatheredLines(pLines, NULL, TRUE);
     return CloseReportFile() ? SAVE_WRITTEN : SAVE_WRITE_FAILED;
 }
 

@@ -71,7 +71,8 @@ enum SaveOutcome { SAVE_WRITTEN, SAVE_OPEN_FAILED, SAVE_WRITE_FAILED };
 // moved away keeps the new report under its temporary name).
 SaveOutcome WriteReportFile(const char* pszPath);
 
-// Writes a whole report gathered before into pszPath, as WriteReportFile does.
+// Writes a whole report gathered before into pszPath, as WriteReportFile does. Lines that are
+// not whole are never written: the file at pszPath is left as it was (SAVE_WRITE_FAILED).
 SaveOutcome WriteReportLines(const char* pszPath, const GatheredLines* pLines);
 
 // WriteReportFile's yes-or-no form: TRUE only when the whole report was written.

@@ -1,19 +1,27 @@
 // The main window's gathers, each on a thread of its own, posted back when done.
 #include "WindowGather.h"
+#include "Vextal_Lock.h"
+#include "Vextal_Thread.h"
+
+// The window that takes gathers back, and the lock that keeps a post from crossing its going:
+// a gather is posted only while its window takes them, so none is posted after the window
+// has emptied its queue.
+static Lock PostLock;
+static HWND TakingWindow;
 
 static void RunWindowGather(WindowGather* p)
 {
     switch (p->kind) {
     case GATHER_CATEGORY:
-        p->bWhole = GatherCategory(&p->lines, p->szName);
+        GatherCategory(&p->lines, p->szName);
         break;
     case GATHER_COPY:
-        p->bWhole = GatherReport(&p->lines, NULL);
+        GatherReport(&p->lines, NULL);
         break;
     case GATHER_SAVE:
         // Gathered before the file is opened: a window closed during the gather leaves no
         // half-made file behind.
-        p->bWhole = GatherReport(&p->lines, NULL);
+        GatherReport(&p->lines, NULL);
         p->outcome = WriteReportLines(p->szPath, &p->lines);
         FreeGatheredLines(&p->lines);
         break;
@@ -22,7 +30,8 @@ static void RunWindowGather(WindowGather* p)
 
 static void PostGathered(WindowGather* p)
 {
-    if (!PostMessageA(p->hNotify, WM_GATHERED, 0, (LPARAM)p))
+    LockScope scope(PostLock);
+    if (p->hNotify != TakingWindow || !PostMessageA(p->hNotify, WM_GATHERED, 0, (LPARAM)p))
         FreeWindowGather(p);  // the window is gone
 }
 
@@ -43,18 +52,24 @@ WindowGather* NewWindowGather(GatherKind kind)
     return p;
 }
 
-void StartWindowGather(WindowGather* pGather, HWND hNotify)
+void StartWindowGather(WindowGather* pGather, HWND hNotify, HANDLE* phThread)
 {
     pGather->hNotify = hNotify;
-    DWORD dwThreadId;  // Windows 9x wants somewhere to put it
-    HANDLE hThread = CreateThread(NULL, 0, WindowGatherThread, pGather, 0, &dwThreadId);
-    if (hThread != NULL) {
-        CloseHandle(hThread);
-        return;
-    }
-    // No thread to be had: a slow answer is better than none.
-    RunWindowGather(pGather);
-    PostGathered(pGather);
+    PostLock.Enter();
+    TakingWindow = hNotify;
+    PostLock.Leave();
+    StartThreadOrRunHere(WindowGatherThread, pGather, phThread);
+}
+
+void StopWindowGathers(HWND hNotify)
+{
+    PostLock.Enter();
+    if (TakingWindow == hNotify)
+        TakingWindow = NULL;
+    PostLock.Leave();
+    MSG msg;
+    while (PeekMessageA(&msg, hNotify, WM_GATHERED, WM_GATHERED, PM_REMOVE))
+        FreeWindowGather((WindowGather*)msg.lParam);
 }
 
 void FreeWindowGather(WindowGather* pGather)

@@ -21,8 +21,7 @@ struct WindowGather {
     LONG lTicket;                     // which request of the window it answers
     char szName[CATEGORY_TEXT_SIZE];  // GATHER_CATEGORY
     char szPath[MAX_PATH];            // GATHER_SAVE
-    GatheredLines lines;              // GATHER_CATEGORY, GATHER_COPY
-    BOOL bWhole;                      // the lines are whole
+    GatheredLines lines;              // GATHER_CATEGORY, GATHER_COPY; whole or not, said there
     SaveOutcome outcome;              // GATHER_SAVE
     HWND hNotify;
 };
@@ -30,9 +29,19 @@ struct WindowGather {
 // A zero-filled gather of the kind, or null when there is no memory.
 WindowGather* NewWindowGather(GatherKind kind);
 
-// Runs the gather on a thread of its own (where none can be had, here and now) and posts it to
-// hNotify as WM_GATHERED. Whoever ends up with the gather frees it: the window once it has
-// taken the message, or the gather's thread when the window is gone.
-void StartWindowGather(WindowGather* pGather, HWND hNotify);
+// Runs the gather on a thread of its own (StartThreadOrRunHere: where none can be had, here
+// and now, on the window's thread) and posts it to hNotify as WM_GATHERED; hNotify takes the
+// gathers from then until StopWindowGathers. With phThread, the thread's handle goes there
+// (null when it ran here), for the caller to wait on and close.
+//
+// Who frees the gather:
+// - the window, once it has taken WM_GATHERED (FreeWindowGather);
+// - the gather's thread, when the window no longer takes gathers or the post fails;
+// - StopWindowGathers, for gathers already posted but not yet taken when the window goes.
+void StartWindowGather(WindowGather* pGather, HWND hNotify, HANDLE* phThread = NULL);
+
+// hNotify takes no more gathers: one still running frees itself when done, and those waiting
+// in hNotify's queue are taken out and freed here. Called on hNotify's thread before it goes.
+void StopWindowGathers(HWND hNotify);
 
 void FreeWindowGather(WindowGather* pGather);

@@ -104,12 +104,12 @@ static void AddGatheredLine(GatheredLines* pLines, const char* pszText)
 BOOL GatherLines(GatheredLines* pLines, GatherRoutine pfnGather, void* pContext)
 {
     DWORD dwSlot = GetGatherSlot();
-    if (dwSlot == TLS_OUT_OF_INDEXES)
-        return FALSE;
     // A gather inside a gather keeps its own lines; the outer one's come back after it.
-    void* pOuter = TlsGetValue(dwSlot);
-    if (!TlsSetValue(dwSlot, pLines))
+    void* pOuter = dwSlot != TLS_OUT_OF_INDEXES ? TlsGetValue(dwSlot) : NULL;
+    if (dwSlot == TLS_OUT_OF_INDEXES || !TlsSetValue(dwSlot, pLines)) {
+        pLines->bLost = true;
         return FALSE;
+    }
     pfnGather(pContext);
     TlsSetValue(dwSlot, pOuter);
     return pLines->bLost ? FALSE : TRUE;

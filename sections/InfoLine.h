@@ -22,16 +22,18 @@ struct GatheredLines {
     char* pText;
     int iUsed;
     int iSize;
-    bool bLost;  // memory ran out for a line: they are not whole
+    // Not whole: memory ran out for a line, or a gather into them could not run. The one
+    // mark of it: whatever writes, shows or copies them asks here.
+    bool bLost;
 };
 
 typedef void (*GatherRoutine)(void* pContext);
 
 // Runs pfnGather(pContext) on the calling thread, every line written on this thread meanwhile
 // going into *pLines; other threads' lines go where they would have gone. Each thread keeps
-// its own gather, so gathers on several threads at once do not meet. FALSE when the lines are
-// not whole: memory ran out for one, or (without running pfnGather) the system had no room
-// for the gather's thread slot. The caller then writes the lines another way.
+// its own gather, so gathers on several threads at once do not meet. When the system has no
+// room for the gather's thread slot, pfnGather does not run and the lines are marked as not
+// whole, as when memory ran out for one. Returns whether they are whole (!pLines->bLost).
 BOOL GatherLines(GatheredLines* pLines, GatherRoutine pfnGather, void* pContext);
 
 // Writes the lines in order as WriteInfoLine(hList, line, toFile) would. FALSE, writing

@@ -2,6 +2,7 @@
 // for together.
 #include "Vextal_BackgroundCall.h"
 #include "Vextal_Lock.h"
+#include "Vextal_Thread.h"
 
 // Where a call is: in line, taken (by the line's thread or a thread of its own), answered.
 enum CallState { CALL_IN_LINE, CALL_TAKEN, CALL_ANSWERED };
@@ -80,7 +81,8 @@ static DWORD WINAPI LineThread(LPVOID)
     }
 }
 
-// A call's own thread, for one taken out of the line.
+// A call's own thread, for one taken out of the line (or, with no thread to be had, its
+// caller's).
 static DWORD WINAPI OwnThread(LPVOID pvCall)
 {
     BackgroundCall* pCall = (BackgroundCall*)pvCall;
@@ -150,14 +152,7 @@ static void TakeOutOfLine(BackgroundCall* pCall)
     if (!TakeFromLine(pCall))
         return;
     InterlockedIncrement(&pCall->lRefs);
-    DWORD dwThreadId;
-    HANDLE hThread = CreateThread(NULL, 0, OwnThread, pCall, 0, &dwThreadId);
-    if (hThread != NULL) {
-        CloseHandle(hThread);
-        return;
-    }
-    DropReference(pCall);
-    RunRoutine(pCall);
+    StartThreadOrRunHere(OwnThread, pCall);
 }
 
 BOOL BackgroundCallAnswered(BackgroundCall* pCall)

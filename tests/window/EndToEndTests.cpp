@@ -11,6 +11,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <string.h>
 
 namespace {
@@ -72,8 +73,10 @@ public:
     DWORD dwPid = 0;
     HWND hMain = NULL, hCategories = NULL, hPane = NULL;
 
+    // bWaitForGeneral false: the test begins once the window is there, with General still
+    // being gathered.
     RunningCorvale(const std::string& name, const std::string& tail = "",
-                   const char* pszEnv = nullptr)
+                   const char* pszEnv = nullptr, bool bWaitForGeneral = true)
     {
         dir = MakeTempDir("e2e-" + name);
         hProcess = StartProcess("\"" + CorvalePath() + "\"" + tail, &dwPid, dir.c_str(), pszEnv);
@@ -83,7 +86,7 @@ public:
         hCategories = GetDlgItem(hMain, IDC_CATEGORYLIST);
         hPane = GetDlgItem(hMain, IDC_REPORTLIST);
         // The window comes up before General is in: a test begins once it is shown.
-        if (hMain != NULL)
+        if (hMain != NULL && bWaitForGeneral)
             WaitUntil([&]() { return !Pane().empty(); }, 20000 * TimeScale());
     }
     ~RunningCorvale()
@@ -1295,6 +1298,338 @@ TEST(HangingDrives, ARefreshSentWhileDiskWaitsLeavesOneCategoryInThePane)
 
     PostMessageA(corvale.hMain, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, corvale.Finish(SystemDiskCalls.dwAnswerWaitMs + 10000).dwExitCode);
+}
+
+namespace {
+
+// How long a window with nothing under way takes to end after a close that another program
+// sends: Wine's own time to end a GUI process here, the reference for the closes below. 0 when
+// it did not end.
+DWORD IdleCloseMs()
+{
+    RunningCorvale idle("idle-close");
+    if (idle.hMain == NULL)
+        return 0;
+    DWORD dwClose = GetTickCount();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(idle.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000 * TimeScale(), &result);
+    if (!idle.Finish(15000 * TimeScale()).bFinished)
+        return 0;
+    DWORD dwIdle = GetTickCount() - dwClose;
+    printf("a window with nothing under way ended %lu ms after its close\n", (unsigned long)dwIdle);
+    return dwIdle;
+}
+
+// File > Save As... as a user does it: the menu opened with a click, Save As chosen with the
+// keys, the name put into the dialog's name box and Enter pressed there (again, up to three
+// times, while the dialog stays: on a busy display a key now and then goes nowhere). True once
+// the dialog has gone.
+bool SaveAsWithKeys(RunningCorvale& corvale, const wchar_t* pszName)
+{
+    if (!corvale.OpenFileMenu())
+        return false;
+    PressKey(VK_DOWN);  // Save As...
+    PressKey(VK_RETURN);
+    HWND hDlg = WaitForWindowOf(corvale.dwPid, "#32770", "Save file as?");
+    if (hDlg == NULL)
+        return false;
+    SendMessageW(GetDlgItem(hDlg, 0x47C), WM_SETTEXT, 0, (LPARAM)pszName);
+    for (int iTry = 1; iTry <= 3; iTry++) {
+        if (BringToFront(hDlg))
+            PressKey(VK_RETURN);
+        if (WaitUntil([&]() { return !IsWindow(hDlg); }, 3000 * TimeScale()))
+            return true;
+        printf("note: Enter %d in the save dialog not taken\n", iTry);
+    }
+    return false;
+}
+
+// A click on the Close button; the time once the button was let go (a click waits first for the
+// double-click time and for the pointer's move).
+DWORD ClickClose(RunningCorvale& corvale)
+{
+    LeftClickAt(CenterOf(GetDlgItem(corvale.hMain, IDC_CLOSE)));
+    return GetTickCount();
+}
+
+// A close that another program sends; the time it was sent.
+DWORD SendClose(RunningCorvale& corvale)
+{
+    DWORD dwClose = GetTickCount();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(corvale.hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000 * TimeScale(), &result);
+    return dwClose;
+}
+
+// Waits until the main window is off the screen (hidden or gone); the time that took, or
+// MAXDWORD when it stayed.
+DWORD WaitUntilWindowOff(HWND hMain, DWORD dwSince)
+{
+    if (!WaitUntil([&]() { return !IsWindow(hMain) || !IsWindowVisible(hMain); },
+                   5000 * TimeScale()))
+        return MAXDWORD;
+    return GetTickCount() - dwSince;
+}
+
+bool ShowsHangingDrive(const std::string& text, char cLetter)
+{
+    return text.find(std::string("-Drive: ") + cLetter +
+                     ":\\\r\nVolume Information Error\r\n\r\nDisk Free Space Error\r\n") !=
+           std::string::npos;
+}
+
+}  // namespace
+
+// A Save As under way when the window is closed is finished first: the window goes at once,
+// the program ends once the report is written (after the drives' wait), and the file holds the
+// whole report. Neither a second close nor the session's end cuts it short: the session ends
+// the process once WM_ENDSESSION is answered, so that answer waits for the file.
+TEST(HangingDrives, ASaveUnderWayAtTheCloseIsWrittenBeforeTheProgramEnds)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    const DWORD dwIdleMs = IdleCloseMs();
+    ASSERT_NE(0u, dwIdleMs) << "a window with nothing under way did not end";
+    struct Case {
+        const char* pszName;
+        std::function<DWORD(RunningCorvale&)> close;  // gives the time of the close
+        bool bSessionEnds;  // then a second close, and the session's end
+    } cases[] = {
+        {"the Close button clicked", ClickClose, false},
+        {"WM_CLOSE sent by another program", SendClose, false},
+        {"the Close button, a second close, the session's end", ClickClose, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RunningCorvale corvale("save-close");
+        ASSERT_NE(nullptr, corvale.hMain);
+        HWND hMain = corvale.hMain;
+        ASSERT_TRUE(SaveAsWithKeys(corvale, L"closed")) << "the save dialog stayed";
+        DWORD dwClose = c.close(corvale);
+        DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
+        DWORD dwEnded = MAXDWORD;
+        if (c.bSessionEnds) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(hMain, WM_CLOSE, 0, 0, SMTO_NORMAL, 1000 * TimeScale(), &result);
+            EXPECT_TRUE(SendMessageTimeoutA(hMain, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL,
+                                            1000 * TimeScale(), &result));
+            EXPECT_NE(0u, result) << "the session's end was refused";
+            EXPECT_TRUE(SendMessageTimeoutA(hMain, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL,
+                                            dwWaitMs + 20000 * TimeScale(), &result))
+                << "WM_ENDSESSION never answered";
+            printf("WM_ENDSESSION answered %lu ms after the close\n",
+                   (unsigned long)(GetTickCount() - dwClose));
+            // As the session's end does once the message is answered.
+            TerminateProcess(corvale.hProcess, 1);
+            corvale.Finish(5000 * TimeScale());
+        } else {
+            ProcessResult result = corvale.Finish(dwWaitMs + 20000 * TimeScale());
+            dwEnded = GetTickCount() - dwClose;
+            EXPECT_TRUE(result.bFinished) << "the program did not end";
+            EXPECT_EQ(0u, result.dwExitCode);
+        }
+        printf("%s: the window went %lu ms after the close", c.pszName, (unsigned long)dwOff);
+        if (!c.bSessionEnds)
+            printf(", the program ended %lu ms after it", (unsigned long)dwEnded);
+        printf("\n");
+        EXPECT_LT(dwOff, 1000 * TimeScale()) << "the window stayed after the close";
+        if (!c.bSessionEnds) {
+            EXPECT_LT(dwEnded, dwWaitMs + dwIdleMs + 2000 * TimeScale())
+                << "the program outlived the save";
+        }
+        std::string content;
+        ASSERT_TRUE(ReadFileBytes(corvale.dir + "\\closed.txt", &content)) << "never written";
+        ExpectReportFrame(content);
+        EXPECT_TRUE(ShowsHangingDrive(content, szHanging[0]));
+        EXPECT_EQ(std::vector<std::string>{"closed.txt"}, FolderEntries(corvale.dir))
+            << "a file was left beside the report";
+    }
+}
+
+// A Copy Whole Report under way when the window is closed is finished first: once the program
+// has ended, the clipboard holds the whole report.
+TEST(HangingDrives, ACopyUnderWayAtTheCloseIsOnTheClipboardAfterTheProgramEnds)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    const DWORD dwIdleMs = IdleCloseMs();
+    ASSERT_NE(0u, dwIdleMs) << "a window with nothing under way did not end";
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
+    ClipboardReader clipboard;
+    ASSERT_TRUE(clipboard.PutSentinel());
+    RunningCorvale corvale("copy-close");
+    ASSERT_NE(nullptr, corvale.hMain);
+    HWND hMain = corvale.hMain;
+    // The keys pressed again while the copy's gather has not reached the volume.
+    size_t iLogStart = LogLineCount(logPath);
+    bool bAsked = false;
+    for (int iTry = 1; !bAsked && iTry <= 3; iTry++) {
+        if (BringToFront(hMain))
+            PressCtrlShiftC();
+        bAsked = WaitForVolumeAsked(logPath, iLogStart) != 0;
+        if (!bAsked)
+            NoteKeysNotTaken("Ctrl+Shift+C", iTry, corvale.dwPid);
+    }
+    ASSERT_TRUE(bAsked) << "the copy never began";
+    DWORD dwClose = ClickClose(corvale);
+    DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
+    // This thread's messages run meanwhile: the copy empties the clipboard, which tells its
+    // owner, this test's window, and waits for the answer.
+    WaitUntil([&]() { return WaitForSingleObject(corvale.hProcess, 0) == WAIT_OBJECT_0; },
+              dwWaitMs + 20000 * TimeScale());
+    DWORD dwEnded = GetTickCount() - dwClose;
+    ProcessResult result = corvale.Finish(0);
+    printf("the window went %lu ms and the program ended %lu ms after the close\n",
+           (unsigned long)dwOff, (unsigned long)dwEnded);
+    EXPECT_LT(dwOff, 1000 * TimeScale()) << "the window stayed after the close";
+    EXPECT_TRUE(result.bFinished) << "the program did not end";
+    EXPECT_EQ(0u, result.dwExitCode);
+    EXPECT_LT(dwEnded, dwWaitMs + dwIdleMs + 2000 * TimeScale()) << "the program outlived the copy";
+    std::string text;
+    LCID locale = 0;
+    ASSERT_TRUE(clipboard.Read(&text, &locale));
+    ASSERT_NE(ClipboardReader::SENTINEL, text) << "nothing copied";
+    ExpectReportFrame(text);
+    EXPECT_TRUE(ShowsHangingDrive(text, szHanging[0]));
+}
+
+// A save that fails after the window went still says so, in the same message box, and the
+// program ends once it has been answered; the earlier file is kept.
+TEST(HangingDrives, ASaveThatFailsAfterTheCloseSaysSoThenTheProgramEnds)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const DWORD dwWaitMs = SystemDiskCalls.dwAnswerWaitMs;
+    RunningCorvale corvale("save-fails-close");
+    ASSERT_NE(nullptr, corvale.hMain);
+    HWND hMain = corvale.hMain;
+    const std::string kept = corvale.dir + "\\kept.txt";
+    ASSERT_TRUE(WriteFileBytes(kept, "earlier report\r\n"));
+    ASSERT_TRUE(SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SaveAsWithKeys(corvale, L"kept.txt")) << "the save dialog stayed";
+    HWND hQuestion = corvale.WaitForMessageBox();
+    ASSERT_NE(nullptr, hQuestion) << "no overwrite question";
+    EXPECT_EQ("File already exist. Overwrite?", RemoteWindowText(GetDlgItem(hQuestion, 0xFFFF)));
+    LeftClickAt(CenterOf(GetDlgItem(hQuestion, IDYES)));
+    ASSERT_TRUE(WaitUntil([&]() { return !IsWindow(hQuestion); })) << "the question stayed";
+    DWORD dwClose = ClickClose(corvale);
+    DWORD dwOff = WaitUntilWindowOff(hMain, dwClose);
+    EXPECT_LT(dwOff, 1000 * TimeScale()) << "the window stayed after the close";
+    HWND hBox = corvale.WaitForMessageBox(dwWaitMs + 20000 * TimeScale());
+    ASSERT_NE(nullptr, hBox) << "the failure was never told";
+    EXPECT_EQ("Failed to open file for write access!", RemoteWindowText(GetDlgItem(hBox, 0xFFFF)));
+    EXPECT_FALSE(IsWindowVisible(hMain)) << "the window came back";
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(corvale.hProcess, 0)) << "ended before the box";
+    LeftClickAt(CenterOf(GetDlgItem(hBox, IDOK)));
+    ProcessResult result = corvale.Finish(10000 * TimeScale());
+    EXPECT_TRUE(result.bFinished) << "the program did not end after the box";
+    EXPECT_EQ(0u, result.dwExitCode);
+    SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(kept, &content));
+    EXPECT_EQ("earlier report\r\n", content);
+    EXPECT_EQ(std::vector<std::string>{"kept.txt"}, FolderEntries(corvale.dir));
+}
+
+namespace {
+
+// The processor's clock as the registry gives it is taken away while it lives, so that
+// General measures it (a second); put back after.
+struct ClockMeasured {
+    DWORD dwMHz = 0;
+    bool bTaken = false;
+    ClockMeasured()
+    {
+        HKEY hKey;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                          0, KEY_QUERY_VALUE | KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+            return;
+        DWORD cb = sizeof(dwMHz);
+        bTaken = RegQueryValueExA(hKey, "~MHz", NULL, NULL, (BYTE*)&dwMHz, &cb) == ERROR_SUCCESS &&
+                 RegDeleteValueA(hKey, "~MHz") == ERROR_SUCCESS;
+        RegCloseKey(hKey);
+    }
+    ~ClockMeasured()
+    {
+        HKEY hKey;
+        if (!bTaken || RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                                     "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                                     KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+            return;
+        RegSetValueExA(hKey, "~MHz", 0, REG_DWORD, (const BYTE*)&dwMHz, sizeof(dwMHz));
+        RegCloseKey(hKey);
+    }
+};
+
+}  // namespace
+
+// A close during any kind of gather ends the program at once, every time: a gather cut off
+// inside the sockets layer's start-up and host lookups (Socket), the display driver
+// (Miscellaneous), the clock's measurement (General, with the registry's clock taken away) or
+// the drives' wait (Disk) leaves nothing that holds up the process's end. 20 closes each.
+TEST(HangingDrives, ClosingDuringEachKindOfGatherEndsTheProgramAtOnce)
+{
+    char szHanging[32] = "";
+    if (GetEnvironmentVariableA("CORVALE_HANGING_DRIVES", szHanging, sizeof(szHanging)) == 0)
+        GTEST_SKIP() << "runs in the prefixes with hanging volumes of tests/drives only";
+    const std::string logPath = HangingVolumeFile(szHanging[0], ".hanging-log");
+    const DWORD dwIdleMs = IdleCloseMs();
+    ASSERT_NE(0u, dwIdleMs) << "a window with nothing under way did not end";
+    const int ROUNDS = 20;
+    struct Kind {
+        const char* pszName;
+        int iCategory;  // -1: General, as the window opens
+    } kinds[] = {
+        {"Socket", 2},
+        {"Miscellaneous", 5},
+        {"Disk", 4},
+        {"General, measuring the clock", -1},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.pszName);
+        std::unique_ptr<ClockMeasured> clock;
+        if (k.iCategory < 0) {
+            clock.reset(new ClockMeasured());
+            ASSERT_TRUE(clock->bTaken) << "the registry's clock could not be taken away";
+        }
+        DWORD dwLongest = 0;
+        int iDuring = 0;  // closes made before General was in
+        for (int iRound = 1; iRound <= ROUNDS; iRound++) {
+            RunningCorvale corvale("close-during", "", nullptr, k.iCategory >= 0);
+            ASSERT_NE(nullptr, corvale.hMain) << "round " << iRound;
+            DWORD dwClose = 0;
+            if (k.iCategory < 0) {
+                iDuring += corvale.Pane().empty();
+                dwClose = SendClose(corvale);
+            } else {
+                size_t iLogStart = LogLineCount(logPath);
+                ASSERT_NE(0u, ClickCategoryTaken(corvale, k.iCategory))
+                    << "round " << iRound << ": the click was never taken";
+                if (k.iCategory == 4) {
+                    ASSERT_NE(0u, WaitForVolumeAsked(logPath, iLogStart)) << "round " << iRound;
+                }
+                // Sent at once: a click would first wait out the double-click time.
+                dwClose = SendClose(corvale);
+            }
+            ProcessResult result = corvale.Finish(15000 * TimeScale());
+            DWORD dwEnded = GetTickCount() - dwClose;
+            dwLongest = std::max(dwLongest, dwEnded);
+            EXPECT_TRUE(result.bFinished) << "round " << iRound << ": the program did not end";
+            EXPECT_EQ(0u, result.dwExitCode) << "round " << iRound;
+            EXPECT_LT(dwEnded, dwIdleMs + 1000 * TimeScale())
+                << "round " << iRound << ": the program's end was held up";
+        }
+        printf("%s: %d closes, the longest ended %lu ms after its close\n", k.pszName, ROUNDS,
+               (unsigned long)dwLongest);
+        if (k.iCategory < 0) {
+            EXPECT_GT(iDuring, ROUNDS / 2) << "General was in before most closes";
+        }
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "Report.h"
+#include "WindowGather.h"
 #include "Vextal_Format.h"
 
 #include <string.h>
@@ -450,4 +451,51 @@ TEST_F(MainWindowTest, ReportPaneScrollsSidewaysTo2500Pixels)
     RECT rc;
     GetClientRect(hPane, &rc);
     EXPECT_EQ(2500 - rc.right, GetScrollPos(hPane, SB_HORZ)) << "the last pixel column reached";
+}
+
+// The process heap's blocks in use, in bytes.
+static SIZE_T HeapBytesInUse()
+{
+    SIZE_T cbUsed = 0;
+    PROCESS_HEAP_ENTRY entry;
+    entry.lpData = NULL;
+    HANDLE hHeap = GetProcessHeap();
+    HeapLock(hHeap);
+    while (HeapWalk(hHeap, &entry))
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+            cbUsed += entry.cbData;
+    HeapUnlock(hHeap);
+    return cbUsed;
+}
+
+// A gather that came back but was not yet taken when the window goes is freed with it: over
+// many closes, each with a category's gather waiting in the queue, the heap does not grow by a
+// gather a close.
+TEST_F(MainWindowTest, AGatherStillQueuedWhenTheWindowGoesIsFreed)
+{
+    const int ROUNDS = 40, WARM_UP = 5;
+    SIZE_T cbAfterWarmUp = 0;
+    for (int iRound = 1; iRound <= ROUNDS; iRound++) {
+        if (!IsWindow(hMain))
+            OpenMainWindow();
+        PressCategoryOnly(1);
+        // Waited for without taking any message, so that it stays in the queue.
+        MSG msg;
+        DWORD dwStart = GetTickCount();
+        bool bQueued = false;
+        while (!(bQueued = PeekMessageA(&msg, hMain, WM_GATHERED, WM_GATHERED, PM_NOREMOVE) != 0) &&
+               GetTickCount() - dwStart < 10000 * EmulatorSlowdown())
+            Sleep(5);
+        ASSERT_TRUE(bQueued) << "round " << iRound << ": BIOS never came back";
+        SendMessageA(hMain, WM_CLOSE, 0, 0);
+        ASSERT_FALSE(IsWindow(hMain));
+        if (iRound == WARM_UP)
+            cbAfterWarmUp = HeapBytesInUse();
+    }
+    SIZE_T cbEnd = HeapBytesInUse();
+    long lGrowth = (long)cbEnd - (long)cbAfterWarmUp;
+    printf("the heap grew %ld bytes over %d closes with a gather queued\n", lGrowth,
+           ROUNDS - WARM_UP);
+    EXPECT_LT(lGrowth, (long)((ROUNDS - WARM_UP) * sizeof(WindowGather) / 4))
+        << "a gather's record was left behind by each close";
 }

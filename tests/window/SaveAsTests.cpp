@@ -325,3 +325,137 @@ TEST_F(SaveAsTest, UnreadableCurrentFolderEndsTheCommandSilently)
     EXPECT_EQ("", failure);
     EXPECT_TRUE(FilesInDir().empty());
 }
+
+// A close while the save is under way hides the window at once and ends it once the file is
+// written; a second close changes nothing, and the outcome is not told (only a failure is).
+TEST_F(SaveAsTest, ACloseDuringASaveEndsTheWindowOnceTheFileIsWritten)
+{
+    UserThread user([&]() -> std::string {
+        HWND hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no save dialog";
+        ChooseFileName(hDlg, "closed.txt");
+        return ExpectNoMoreBoxes();
+    });
+    SendMessageA(hMain, WM_COMMAND, IDM_SAVEAS, 0);
+    ASSERT_EQ(STEP_GATHERING, MainWindow.iSaveStep) << "the save was not under way";
+    SendMessageA(hMain, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(hMain)) << "the window ended before the save";
+    EXPECT_FALSE(IsWindowVisible(hMain)) << "the window stayed on the screen";
+    SendMessageA(hMain, WM_COMMAND, IDC_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(hMain)) << "a second close ended it before the save";
+    EXPECT_TRUE(WaitUntil([&]() { return !IsWindow(hMain); }, 30000 * EmulatorSlowdown()))
+        << "the window never ended";
+    WaitUntil([&]() { return user.Done(); }, 10000 * EmulatorSlowdown());
+    ASSERT_EQ("", user.Finish());
+    MainWindowState zero;
+    memset(&zero, 0, sizeof(zero));
+    EXPECT_EQ(0, memcmp(&zero, &MainWindow, sizeof(zero))) << "state cleared";
+    EXPECT_EQ(std::vector<std::string>{"closed.txt"}, FilesInDir());
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(dir + "\\closed.txt", &content));
+    ExpectReportFrame(content);
+}
+
+// The system with no room for another thread slot from before the first gather: no gather can
+// keep its lines, and each comes back as not whole. The window still shows its categories (the
+// sections write into the pane as they go), but Save As keeps the earlier file and says it
+// could not save, and Copy Whole Report says it could not copy. Runs alone in a process of its
+// own (window_no_gather_slot): a slot once had is kept for the life of the process.
+class NoGatherSlotTest : public SaveAsTest {
+protected:
+    std::vector<DWORD> slots;
+    void SetUp() override
+    {
+        if (GetEnvironmentVariableA("CORVALE_TEST_NO_GATHER_SLOT", NULL, 0) == 0)
+            GTEST_SKIP() << "runs alone in a process of its own: window_no_gather_slot";
+        for (int i = 0; i < 100000; i++) {
+            DWORD dwSlot = TlsAlloc();
+            if (dwSlot == TLS_OUT_OF_INDEXES)
+                break;
+            slots.push_back(dwSlot);
+        }
+        SaveAsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SaveAsTest::TearDown();
+        for (DWORD dwSlot : slots)
+            TlsFree(dwSlot);
+    }
+};
+
+static bool PutClipboardSentinel(HWND hOwner, const char* pszText)
+{
+    if (!WaitUntil([&]() { return OpenClipboard(hOwner) != FALSE; }, 5000))
+        return false;
+    EmptyClipboard();
+    HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE, strlen(pszText) + 1);
+    memcpy(GlobalLock(hMem), pszText, strlen(pszText) + 1);
+    GlobalUnlock(hMem);
+    bool bPut = SetClipboardData(CF_TEXT, hMem) != NULL;
+    CloseClipboard();
+    return bPut;
+}
+
+static std::string ClipboardText(HWND hOwner)
+{
+    std::string text;
+    if (!WaitUntil([&]() { return OpenClipboard(hOwner) != FALSE; }, 5000))
+        return "(the clipboard could not be opened)";
+    HANDLE hText = GetClipboardData(CF_TEXT);
+    const char* p = hText != NULL ? (const char*)GlobalLock(hText) : nullptr;
+    if (p != nullptr) {
+        text = p;
+        GlobalUnlock(hText);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(NoGatherSlotTest, GathersAreNotWholeAndSaveAndCopySaySo)
+{
+    ASSERT_LT(0u, slots.size());
+    GatheredLines lines = {};
+    EXPECT_FALSE(GatherCategory(&lines, "BIOS")) << "a gather ran: the slot was had before";
+    EXPECT_TRUE(lines.bLost) << "the lines do not say they are not whole";
+    EXPECT_FALSE(WriteGatheredLines(&lines, hPane, FALSE));
+    std::string earlier = dir + "\\earlier.txt";
+    ASSERT_TRUE(WriteFileBytes(earlier, "earlier report\r\n"));
+    EXPECT_EQ(SAVE_WRITE_FAILED, WriteReportLines(earlier.c_str(), &lines));
+    FreeGatheredLines(&lines);
+    EXPECT_FALSE(Pane().empty()) << "General is shown all the same";
+
+    BoxSeen question, outcome;
+    std::string failure = RunSaveAs([&]() -> std::string {
+        HWND hDlg = WaitForSaveDialog();
+        if (hDlg == NULL)
+            return "no save dialog";
+        ChooseFileName(hDlg, "earlier.txt");
+        std::string f = AnswerBox(&question, IDYES);
+        if (f.empty())
+            f = AnswerBox(&outcome, IDOK);
+        return f.empty() ? ExpectNoMoreBoxes() : f;
+    });
+    ASSERT_EQ("", failure);
+    ExpectBox(outcome, "Failed to write the report file!", IDI_HAND, {IDOK});
+    std::string content;
+    ASSERT_TRUE(ReadFileBytes(earlier, &content));
+    EXPECT_EQ("earlier report\r\n", content) << "the earlier file was not kept";
+    EXPECT_EQ(std::vector<std::string>{"earlier.txt"}, FilesInDir());
+
+    HWND hOwner = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL);
+    ASSERT_TRUE(PutClipboardSentinel(hOwner, "-- not copied --"));
+    BoxSeen copyFailed;
+    UserThread user([&]() -> std::string {
+        std::string f = AnswerBox(&copyFailed, IDOK);
+        return f.empty() ? ExpectNoMoreBoxes() : f;
+    });
+    SendMessageA(hMain, WM_COMMAND, IDM_COPYREPORT, 0);
+    WaitUntil([&]() { return user.Done(); }, 60000 * EmulatorSlowdown());
+    EXPECT_TRUE(WaitForGathers()) << "the copy never ended";
+    ASSERT_EQ("", user.Finish());
+    ExpectBox(copyFailed, "Could not copy to the clipboard.", IDI_HAND, {IDOK});
+    EXPECT_EQ("-- not copied --", ClipboardText(hOwner)) << "something was copied";
+    DestroyWindow(hOwner);
+}
