@@ -2,8 +2,8 @@
 # Runs a Windows program of the suite under the Wine loader named first:
 #   run-program.sh LOADER PROGRAM [ARGUMENTS...]
 # Its output and Wine's pass through as they come, and its exit status is this script's. A
-# program that ends having printed nothing (it did not start, or died before its first line)
-# is followed by its exit status and what Wine said meanwhile, so that a failed run can be read
+# program that ends having printed nothing, on either output (it did not start, or died before
+# its first line), is followed by its exit status and what Wine said meanwhile, so that a failed run can be read
 # without running it again. The loader's own complaints (a library that cannot be loaded) are
 # asked for even where WINEDEBUG turns the rest off.
 loader=$1
@@ -17,7 +17,10 @@ trap 'rm -f "$out" "$err"' EXIT
 "$loader" "$@" 2> >(tee "$err" >&2) | tee "$out"
 rc=${PIPESTATUS[0]}
 wait
-if [ ! -s "$out" ]; then
+# Its own error output counts as printing; Wine's lines (its loader's "wine: ..." and the
+# debug channels' "0024:err:module:...") do not.
+wine_line='^(wine: |([0-9a-f]{4}:)?(err|fixme|warn|trace):)'
+if [ ! -s "$out" ] && ! grep -qvE "$wine_line" "$err"; then
   {
     printf '%s ended with exit status %d (0x%08X) and printed nothing.\n' "${1##*/}" "$rc" \
       "$(((rc + 0x100000000) % 0x100000000))"

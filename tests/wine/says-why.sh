@@ -38,6 +38,8 @@ check "a program that does not exist" 53 yes "Wine said:" "failed to open" \
   -- "$dir/no-such-program.exe"
 check "a program that starts and prints nothing" 1 yes "Wine said" \
   -- "$corvale" 'Z:\no such folder\report.txt'
+check "a program that prints only on its error output" 3 no "only-err" \
+  -- cmd /c "echo only-err 1>&2 & exit /b 3"
 check "a program that prints" 0 no "Running 0 tests" \
   -- "$program" --gtest_filter=NoSuchTest.NoSuchCase
 exit $failed
