@@ -31,14 +31,15 @@ namespace merge {
 
 namespace {
 
-// The long table: written as each report is read. False when the output failed.
-bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
-  LongTable table(output.Text());
+// The long table and JSON Lines: rows (a LongTable or JsonLines) written as each report is
+// read, in one pass. False when the output failed.
+template <typename Rows>
+bool WriteAsRead(Merger& merger, const InputList& inputs, Rows& rows) {
   bool written = true;
   merger.Pass([&](std::size_t i, std::int64_t) {
     if (!written) return;
     ReportError error;
-    if (table.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
+    if (rows.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
       merger.Merged(i);
     } else if (error.line == 0) {
       written = false;
@@ -47,25 +48,6 @@ bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
     }
   });
   return written;
-}
-
-// JSON Lines: written as each report is read, as the long table is. False when the output
-// failed.
-bool WriteJson(Merger& merger, const InputList& inputs, Output& output) {
-  JsonLines lines(output.Text());
-  bool written = true;
-  merger.Pass([&](std::size_t i, std::int64_t) {
-    if (!written) return;
-    ReportError error;
-    if (lines.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
-      merger.Merged(i);
-    } else if (error.line == 0) {
-      written = false;
-    } else {
-      merger.NotAReport(i, error);
-    }
-  });
-  return written && lines.Finish();
 }
 
 // The wide table in two passes, so that its memory holds the columns and one row, whatever
@@ -229,9 +211,11 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (!options.html.empty()) {
       written = WritePage(merger, inputs, output, options);
     } else if (options.longTable) {
-      written = WriteLong(merger, inputs, output);
+      LongTable table(output.Text());
+      written = WriteAsRead(merger, inputs, table);
     } else if (options.json) {
-      written = WriteJson(merger, inputs, output);
+      JsonLines lines(output.Text());
+      written = WriteAsRead(merger, inputs, lines) && lines.Finish();
     } else {
       Table::Style style;
       style.guard = !options.raw;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LeftOut.h"
 #include "Report.h"
 #include "TextOut.h"
 
@@ -31,11 +32,6 @@ constexpr std::size_t kMaxShownChars = 256;
 struct PageCounts {
   std::size_t merged = 0, skipped = 0, refused = 0, older = 0, setAside = 0;
   bool latest = false;
-};
-
-// A file the merge left out, and why.
-struct LeftOut {
-  std::string file, why, outcome;
 };
 
 // A Machine Name that more than one file gives: how many, the newest by Report Time (the one
