@@ -61,6 +61,60 @@ std::uint64_t DaysOld(std::int64_t now, std::int64_t then) {
   return (static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(then)) / kDay;
 }
 
+// The kinds of change the section of --since lists, the biggest first.
+enum ChangeKind { kMemoryChange, kProcessorChange, kFixedDriveChange, kOsChange, kMachineChange, kOtherChange };
+
+std::string FactName(std::string_view category, std::string_view block, std::string_view label = {}) {
+  std::string name(category);
+  name.append("/").append(block);
+  if (!label.empty()) name.append("/").append(label);
+  return name;
+}
+
+// The letter of a drive's fact ("Disk/E:/Bytes Total": 'E'; own true for "Disk/E:", the
+// drive's type), or 0 for a fact that is not a drive's.
+char DriveOf(std::string_view name, bool& own) {
+  const std::size_t at = kDisk.size() + 1;  // "Disk/E:"
+  if (name.size() < at + 2 || name.substr(0, kDisk.size()) != kDisk || name[kDisk.size()] != '/' ||
+      name[at] < 'A' || name[at] > 'Z' || name[at + 1] != ':' || (name.size() > at + 2 && name[at + 2] != '/')) {
+    return 0;
+  }
+  own = name.size() == at + 2;
+  return name[at];
+}
+
+std::string DriveName(char letter) { return std::string(kDisk) + "/" + letter + ":"; }
+
+// Whether the side's report has drive letter: as a hard disk.
+bool IsFixed(const ReportFacts* facts, char letter) {
+  if (facts == nullptr) return false;
+  const std::size_t i = facts->Find(DriveName(letter));
+  return i < facts->Size() && !facts->At(i).values.empty() && TrimBlanks(facts->At(i).values[0]) == kFixedDisk;
+}
+
+// A fact's values as the changes' table has them, joined by " | ".
+std::string Joined(const NamedFact& fact) {
+  std::string text;
+  for (std::size_t v = 0; v < fact.values.size(); ++v) {
+    if (v > 0) text.append(kJoin.data(), kJoin.size());
+    text += fact.values[v];
+  }
+  return text;
+}
+
+// A row of the section: the machine, the fact, before -> after ("(none)" for a side without).
+std::string ChangeRow(std::string_view machine, std::string_view fact, const std::string* before,
+                      const std::string* after) {
+  std::string row = "<tr><td>" + Html(machine) + "</td><td>" + Html(fact) + "</td>";
+  const auto side = [&](const std::string* text) {
+    row += text == nullptr ? "<td class=\"none\">(none)</td>" : "<td>" + Html(*text) + "</td>";
+  };
+  side(before);
+  row += "<td>\xE2\x86\x92</td>";  // →
+  side(after);
+  return row + "</tr>";
+}
+
 }  // namespace
 
 void RowList::Add(double number, std::string text, std::string html) {
@@ -285,6 +339,74 @@ std::size_t FleetPage::TextNumber(const std::string& text) {
   const auto placed = textNumbers_.try_emplace(text, texts_.size());
   if (placed.second) texts_.push_back(text);
   return placed.first->second;
+}
+
+void FleetPage::Since(std::string_view since, const ChangeCounts& counts) {
+  since_ = true;
+  sinceName_.assign(since.data(), since.size());
+  sinceCounts_ = counts;
+}
+
+bool FleetPage::AddChanges(std::string_view machine, Change change, const ChangeSide& before,
+                           const ChangeSide& after, const std::vector<FactChange>& facts) {
+  static const std::string kMemoryTotal = FactName(kGeneral, kMemoryInformation, kTotalPhysicalMemory);
+  static const std::string kProcessorFacts = FactName(kGeneral, kProcessor) + "/";
+  static const std::string kOsLine = FactName(kGeneral, kOsVersion);
+  // Within a kind, by machine, then in the order the comparison gives the machine's facts.
+  std::size_t seq = 0;
+  const auto add = [&](ChangeKind kind, std::string_view fact, const std::string* was, const std::string* is) {
+    char order[24];
+    std::snprintf(order, sizeof order, "\n%010zu", seq++);
+    changes_.Add(kind, std::string(machine) + order, ChangeRow(machine, fact, was, is));
+  };
+  if (change != Change::Changed) {
+    const ChangeSide& side = change == Change::New ? after : before;
+    const std::string report = side.file + ", " + side.time;
+    add(kMachineChange, change == Change::New ? "(a new machine)" : "(no longer reports)",
+        change == Change::New ? nullptr : &report, change == Change::New ? &report : nullptr);
+    return true;
+  }
+  // A drive added or taken out is one row, its type and size; its other facts go with it.
+  bool added[26] = {}, gone[26] = {};
+  for (const FactChange& f : facts) {
+    bool own = false;
+    const char letter = DriveOf((f.before != nullptr ? f.before : f.after)->name, own);
+    if (letter != 0 && own && f.change != Change::Changed) (f.change == Change::New ? added : gone)[letter - 'A'] = true;
+  }
+  for (const FactChange& f : facts) {
+    const NamedFact& named = *(f.before != nullptr ? f.before : f.after);
+    bool own = false;
+    const char letter = DriveOf(named.name, own);
+    const bool whole = letter != 0 && f.change != Change::Changed &&
+                       (f.change == Change::New ? added : gone)[letter - 'A'];
+    if (whole && !own) continue;
+    const std::string was = f.before != nullptr ? Joined(*f.before) : "";
+    const std::string is = f.after != nullptr ? Joined(*f.after) : "";
+    ChangeKind kind = kOtherChange;
+    if (letter != 0) {
+      const bool fixed = IsFixed(before.facts, letter) || IsFixed(after.facts, letter);
+      if (fixed && (whole || own || named.name == DriveName(letter) + "/" + std::string(kBytesTotal))) {
+        kind = kFixedDriveChange;
+      }
+    } else if (named.name == kMemoryTotal) {
+      kind = kMemoryChange;
+    } else if (named.name.compare(0, kProcessorFacts.size(), kProcessorFacts) == 0) {
+      kind = kProcessorChange;
+    } else if (named.name == kOsLine) {
+      kind = kOsChange;
+    }
+    if (whole) {
+      // "Fixed Disk, 238.00 GB"
+      const ReportFacts* side = f.change == Change::New ? after.facts : before.facts;
+      std::string drive = f.change == Change::New ? is : was;
+      const std::size_t total = side->Find(DriveName(letter) + "/" + std::string(kBytesTotal));
+      if (total < side->Size()) drive += ", " + Joined(side->At(total));
+      add(kind, named.name, f.change == Change::New ? nullptr : &drive, f.change == Change::New ? &drive : nullptr);
+      continue;
+    }
+    add(kind, named.name, f.before != nullptr ? &was : nullptr, f.after != nullptr ? &is : nullptr);
+  }
+  return true;
 }
 
 void FleetPage::AddSharedName(const SharedName& name) {

@@ -202,6 +202,21 @@ bool FleetPage::Write(TextOut& out, const PageCounts& counts, const std::vector<
     page += "</details>\n";
   }
 
+  if (since_) {
+    // What changed since the copy named: the counts, then the changes, the biggest kinds first.
+    page += "<h2 id=\"since\">What changed since " + Html(sinceName_) + "</h2><p class=\"note\">Each machine by its "
+            "newest report, here and there, by its Machine Name; the live figures (used and free memory, a "
+            "drive's used, free and quota bytes) left out. --changes lists every change.</p><ul class=\"figures\">";
+    figure("since-changed", Thousands(sinceCounts_.changed), sinceCounts_.changed == 1 ? "machine changed" : "machines changed");
+    figure("since-new", Thousands(sinceCounts_.added), "new");
+    figure("since-gone", Thousands(sinceCounts_.gone), "no longer reporting");
+    figure("since-compared", Thousands(sinceCounts_.compared), "compared");
+    page += "</ul>\n";
+    AppendList(page, "changes", "<th>Machine</th><th>Fact</th><th>Before</th><th></th><th>After</th>", changes_,
+               "None: no machine changed, none is new and none gone.");
+    page += "\n";
+  }
+
   // The charts: each machine counted once, by its newest report.
   page += "<h2>The fleet</h2><div class=\"charts\">";
   for (int chart = 0; chart < 2; ++chart) {
