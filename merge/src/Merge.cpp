@@ -1,7 +1,7 @@
 // The command's run: the inputs named, then the one output asked for, and the exit code.
 //
 // The wide table, the long table, JSON Lines and the fleet page are written here; --diff is
-// Diff.cpp's.
+// Diff.cpp's, --changes (and the comparison of the page's --since) Changes.cpp's.
 #include "Merge.h"
 
 #include <algorithm>
@@ -142,6 +142,8 @@ void ListSharedNames(const Machines& machines, const InputList& inputs, FleetPag
 // their first rows only. With --since, BEFORE is sorted out first, and each machine's newest
 // of both compared (CompareFleets) before the page's second pass; a BEFORE that gives no
 // report leaves the page unmade (someRead false). False when the output failed.
+// The page's --since: BEFORE (nullptr without --since), what the comparison counted, and
+// whether BEFORE gave a report to compare.
 struct Since {
   FleetSide* before = nullptr;
   ChangeCounts counts;
