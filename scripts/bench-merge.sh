@@ -311,7 +311,7 @@ PY
         touch "$later/.done"
       fi
       echo "--changes of two copies of 100,000 reports of $(wc -c <"$big/PC-000000.txt") bytes (16 drives)"
-      "$exe" --long -o /dev/null "$later" 2>/dev/null
+      "$exe" --long "$later" >/dev/null 2>&1
       measure 3 "--latest wide, one side" --latest -o "$work/fleet.csv" "$big"
       latest_s=$cpu latest_kb=$kb
       measure 3 "--changes" --changes -o "$work/changes.csv" "$big" "$later"

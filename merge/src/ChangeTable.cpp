@@ -62,6 +62,7 @@ void AppendJsonSide(std::string& out, std::string_view name, const ChangeSide& s
 void ChangeTable::AppendHeader() {
   headerWritten_ = true;
   if (json_) return;
+  buffer_ += kUtf8Bom;
   buffer_ += "Machine,Change,Fact,Before,After,Before (bytes),After (bytes),"
              "Before File,Before Report Time,After File,After Report Time\r\n";
 }
@@ -126,8 +127,8 @@ void ChangeTable::AppendObject(std::string_view machine, Change change, const Ch
   buffer_ += "]}\n";
 }
 
-bool ChangeTable::Add(std::string_view machine, Change change, const ChangeSide& before,
-                      const ChangeSide& after, const std::vector<FactChange>& facts) {
+bool ChangeTable::AddChanges(std::string_view machine, Change change, const ChangeSide& before,
+                             const ChangeSide& after, const std::vector<FactChange>& facts) {
   if (!headerWritten_) AppendHeader();
   if (json_) {
     AppendObject(machine, change, before, after, facts);

@@ -1,6 +1,7 @@
 // ChangeTable: --changes written out, one CSV row per change or one JSON line per machine.
 //
-// CSV (UTF-8, CR LF, formula-safe as the wide table unless raw):
+// CSV (UTF-8 after the wide table's byte-order mark, CR LF, formula-safe as the wide table
+// unless raw: made for spreadsheets, as the wide table is):
 //   Machine,Change,Fact,Before,After,Before (bytes),After (bytes),
 //   Before File,Before Report Time,After File,After Report Time
 // Change is "new" or "gone" for a machine found on one side only (Fact empty), and "changed",
@@ -17,27 +18,19 @@
 #include <string_view>
 #include <vector>
 
+#include "ChangeSink.h"
 #include "ReportFacts.h"
 #include "TextOut.h"
 
 namespace merge {
 
-// One side's report of a machine: its File and Report Time; present false where the side has
-// no report of the machine.
-struct ChangeSide {
-  bool present = false;
-  std::string file, time;
-};
-
-class ChangeTable {
+class ChangeTable : public ChangeSink {
  public:
   // guard: as the wide table's cells (AppendCsvField); not for JSON.
   ChangeTable(TextOut& out, bool json, bool guard) : out_(out), json_(json), guard_(guard) {}
 
-  // One machine's changes: change is New or Gone for a machine on one side only (facts empty),
-  // Changed for one on both (facts not empty). False when out refused a write.
-  bool Add(std::string_view machine, Change change, const ChangeSide& before, const ChangeSide& after,
-           const std::vector<FactChange>& facts);
+  bool AddChanges(std::string_view machine, Change change, const ChangeSide& before,
+                  const ChangeSide& after, const std::vector<FactChange>& facts) override;
   // Writes the header where nothing was written yet, then hands on what is left; false when out
   // refused it.
   bool Finish();

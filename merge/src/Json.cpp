@@ -2,7 +2,7 @@
 #include "Json.h"
 
 #include "Shown.h"
-#include "Table.h"
+#include "Sizes.h"
 
 namespace merge {
 

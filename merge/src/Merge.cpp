@@ -1,12 +1,13 @@
 // The command's run: the inputs named, then the one output asked for, and the exit code.
 //
 // The wide table, the long table, JSON Lines and the fleet page are written here; --diff is
-// Diff.cpp's.
+// Diff.cpp's, --changes (and the comparison of the page's --since) Changes.cpp's.
 #include "Merge.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -31,14 +32,15 @@ namespace merge {
 
 namespace {
 
-// The long table: written as each report is read. False when the output failed.
-bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
-  LongTable table(output.Text());
+// The long table and JSON Lines: rows (a LongTable or JsonLines) written as each report is
+// read, in one pass. False when the output failed.
+template <typename Rows>
+bool WriteAsRead(Merger& merger, const InputList& inputs, Rows& rows) {
   bool written = true;
   merger.Pass([&](std::size_t i, std::int64_t) {
     if (!written) return;
     ReportError error;
-    if (table.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
+    if (rows.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
       merger.Merged(i);
     } else if (error.line == 0) {
       written = false;
@@ -47,25 +49,6 @@ bool WriteLong(Merger& merger, const InputList& inputs, Output& output) {
     }
   });
   return written;
-}
-
-// JSON Lines: written as each report is read, as the long table is. False when the output
-// failed.
-bool WriteJson(Merger& merger, const InputList& inputs, Output& output) {
-  JsonLines lines(output.Text());
-  bool written = true;
-  merger.Pass([&](std::size_t i, std::int64_t) {
-    if (!written) return;
-    ReportError error;
-    if (lines.AddReport(inputs.File(i), merger.Time(), merger.Text(), error)) {
-      merger.Merged(i);
-    } else if (error.line == 0) {
-      written = false;
-    } else {
-      merger.NotAReport(i, error);
-    }
-  });
-  return written && lines.Finish();
 }
 
 // The wide table in two passes, so that its memory holds the columns and one row, whatever
@@ -156,14 +139,30 @@ void ListSharedNames(const Machines& machines, const InputList& inputs, FleetPag
 
 // The fleet page: a first pass finds each machine's newest report (and the Machine Names that
 // more than one file gives), the second reads only those and makes the page, whose lists keep
-// their first rows only. False when the output failed.
-bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Options& options) {
+// their first rows only. With --since, BEFORE is sorted out first, and each machine's newest
+// of both compared (CompareFleets) before the page's second pass; a BEFORE that gives no
+// report leaves the page unmade (someRead false). False when the output failed.
+// The page's --since: BEFORE (nullptr without --since), what the comparison counted, and
+// whether BEFORE gave a report to compare.
+struct Since {
+  FleetSide* before = nullptr;
+  ChangeCounts counts;
+  bool someRead = true;
+};
+bool WritePage(Merger& merger, const InputList& inputs, Output& output, const Options& options,
+               FleetSide& after, Since& since, std::FILE* err) {
   merger.KeepLeftOut();
-  Machines machines;
-  SortOutOlder(merger, options.latest ? Fate::Older : Fate::Merged, machines);
+  if (since.before != nullptr) since.before->SortOut(Fate::Older);
+  after.SortOut(options.latest ? Fate::Older : Fate::Merged);
   FleetPage page(merger.Now(), options.staleDays >= 0 ? options.staleDays : kStaleDays);
-  ListSharedNames(machines, inputs, page);
-  Machines().swap(machines);
+  ListSharedNames(after.ByMachine(), inputs, page);
+  if (since.before != nullptr) {
+    since.someRead = since.before->SomeRead(err);
+    if (!since.someRead) return true;
+    if (!CompareFleets(*since.before, after, false, page, since.counts)) return false;
+    page.Since(options.since, since.counts);
+  }
+  after.Forget();
   merger.Pass([&](std::size_t i, std::int64_t mtime) {
     ReportError error;
     if (page.AddMachine(inputs.File(i), mtime, merger.Text(), error)) {
@@ -219,19 +218,29 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 
   const InputList inputs(options.paths, options.recursive, labels.size() > 1, err, options.codepage);
   Merger merger(options, inputs, err);
+  // --since: the page's reports are the side after, BEFORE the side before.
+  FleetSide after(options.paths, inputs, merger, false);
+  std::unique_ptr<FleetCopy> before;
+  Since since;
   bool written = true;
   try {
+    if (!options.since.empty()) {
+      before = std::make_unique<FleetCopy>(options.since, options, err, true);
+      since.before = &before->Side();
+    }
     if (options.latest || !(options.longTable || options.json)) merger.ReadMoreThanOnce();
     if (options.latest && options.html.empty()) {
       Machines machines;
       SortOutOlder(merger, Fate::Older, machines, !(options.longTable || options.json));
     }
     if (!options.html.empty()) {
-      written = WritePage(merger, inputs, output, options);
+      written = WritePage(merger, inputs, output, options, after, since, err);
     } else if (options.longTable) {
-      written = WriteLong(merger, inputs, output);
+      LongTable table(output.Text());
+      written = WriteAsRead(merger, inputs, table);
     } else if (options.json) {
-      written = WriteJson(merger, inputs, output);
+      JsonLines lines(output.Text());
+      written = WriteAsRead(merger, inputs, lines) && lines.Finish();
     } else {
       Table::Style style;
       style.guard = !options.raw;
@@ -240,26 +249,32 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     }
   } catch (const std::bad_alloc&) {
     // The bounds keep a report's memory small; should the system still refuse, say where.
-    if (merger.Reading()) {
-      Say(err, merger.ReadingNow() + ": out of memory while reading it");
+    for (const Merger* m : {&merger, since.before != nullptr ? &since.before->Merge() : nullptr}) {
+      if (m != nullptr && m->Reading()) Say(err, m->ReadingNow() + ": out of memory while reading it");
     }
     output.NotWritten(err, "out of memory");
     return kExitTrouble;
   }
   const std::size_t merged = merger.Count(Fate::Merged);
   int code = kExitOk;
-  if (merged == 0) {
+  std::string notWritten;
+  if (merged == 0 || !since.someRead) {
     output.NotWritten(err, "no report merged");
     code = kExitTrouble;
   } else if (!written || !output.Finish(err)) {
     if (!written) output.Finish(err);  // says why the write failed
-    merger.Close(output.Name());
-    return kExitTrouble;
+    notWritten = output.Name();
+    code = kExitTrouble;
   } else if (merged + merger.Count(Fate::Older) + merger.Count(Fate::SetAside) < inputs.Size() ||
-             inputs.SomeSkipped()) {
+             inputs.SomeSkipped() || (since.before != nullptr && !since.before->Whole())) {
     code = kExitSkipped;
   }
-  merger.Close();
+  if (since.before != nullptr) {
+    // As --changes ends: the machines, then the reports of both sides.
+    Say(err, ChangesLine(since.counts, *since.before, after) + (notWritten.empty() ? "" : "; " + notWritten + " not written"));
+  } else {
+    merger.Close(notWritten);
+  }
   return code;
 }
 

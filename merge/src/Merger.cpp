@@ -14,7 +14,7 @@ void Merger::Leave(std::size_t i, const std::string& why, Fate fate) {
   const char* outcome = fate == Fate::Refused ? "refused" : fate == Fate::SetAside ? "set aside" : "skipped";
   Skipped(err_, inputs_.Shown(i), why, outcome);
   fates_[i] = fate;
-  if (keepLeftOut_ && leftOut_.size() < kMaxListRows) leftOut_.push_back({inputs_.Shown(i), why, outcome});
+  if (keepLeftOut_ && leftOut_.size() < kLeftOutKept) leftOut_.push_back({inputs_.Shown(i), why, outcome});
 }
 
 void Merger::NotAReport(std::size_t i, const ReportError& error) {

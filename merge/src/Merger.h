@@ -14,7 +14,7 @@
 
 #include "Inputs.h"
 #include "Options.h"
-#include "Page.h"
+#include "LeftOut.h"
 #include "Report.h"
 #include "UtcTime.h"
 
@@ -96,7 +96,7 @@ class Merger {
 
   // Names the report on err with why, and gives it the fate (Refused, SetAside or Skipped).
   void Leave(std::size_t i, const std::string& why, Fate fate);
-  // The files left out, the first kMaxListRows of them, for the page.
+  // The files left out, the first kLeftOutKept of them, for the page.
   void KeepLeftOut() { keepLeftOut_ = true; }
   const std::vector<LeftOut>& LeftOutFiles() const { return leftOut_; }
   // Leaves the report out for what the reader found: skipped, or refused for a bound.

@@ -12,7 +12,8 @@ const char kUsage[] =
     "usage: corvale-merge [--codepage N] [-r] [--latest] [--raw] [--bytes] [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] --long [-o FILE] PATH...\n"
     "       corvale-merge [--codepage N] [-r] [--latest] --json [-o FILE] PATH...\n"
-    "       corvale-merge [--codepage N] [-r] [--latest] [--stale-days N] --html FILE PATH...\n"
+    "       corvale-merge [--codepage N] [-r] [--latest] [--stale-days N] --html FILE\n"
+    "                     [--since BEFORE] PATH...\n"
     "       corvale-merge [--codepage N] [-o FILE] [--all] --diff A.txt B.txt\n"
     "       corvale-merge [--codepage N] [-r] [--raw | --json] [-o FILE] [--all]\n"
     "                     --changes BEFORE AFTER\n"
@@ -42,16 +43,22 @@ const char kUsage[] =
     "                 more than one file, and a table of all machines, each by its newest report\n"
     "  --stale-days N a machine whose newest report is more than N days older than the run's\n"
     "                 clock is stale (default 7)\n"
+    "  --since BEFORE the page begins with what changed since BEFORE, a copy of the share (as\n"
+    "                 --changes compares it with the PATHs): the machines changed, new and no\n"
+    "                 longer reporting, and the changes, the biggest first (the memory total,\n"
+    "                 the processor, a fixed drive added, gone or resized, the OS line); the\n"
+    "                 closing line and the exit codes are then those of --changes\n"
     "--diff prints the facts that differ between two reports; used and free memory and disk\n"
     "space are left out unless --all is given.\n"
     "--changes compares two copies of the share (each folder read as --latest reads it, the\n"
     "machines by their Machine Names): one CSV row per change, Machine,Change,Fact,Before,After,\n"
     "Before (bytes),After (bytes),Before File,Before Report Time,After File,After Report Time;\n"
-    "Change is new or gone for a machine (Fact empty), changed, new or gone for a fact. The\n"
-    "wide table's apostrophe guards it (--raw leaves it out); --json writes one object per\n"
-    "machine that changed instead. The live figures (used and free memory, a drive's used,\n"
-    "free and quota bytes) are left out unless --all is given. The closing line counts the\n"
-    "machines compared, changed, new and gone as well; the exit codes are a merge's.\n"
+    "Change is new or gone for a machine (Fact empty), changed, new or gone for a fact. As the\n"
+    "wide table, it begins with the byte-order mark and the apostrophe guards it (--raw leaves\n"
+    "the apostrophe out); --json writes one object per machine that changed instead, without\n"
+    "the mark. The live figures (used and free memory, a drive's used, free and quota bytes)\n"
+    "are left out unless --all is given. The closing line counts the machines compared,\n"
+    "changed, new and gone as well; the exit codes are a merge's.\n"
     "  -o FILE        write to FILE instead of standard output; FILE is replaced only by a\n"
     "                 whole new table, and left as it was on any failure. A symbolic link that\n"
     "                 another user put in a folder others may write to is not followed, and a\n"
@@ -113,12 +120,15 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
     } else if (a == "--version") {
       std::fputs("corvale-merge " CORVALE_VERSION "\n", out);
       return kExitOk;
-    } else if (a == "-o" || a == "--codepage" || a == "--html" || a == "--stale-days") {
+    } else if (a == "-o" || a == "--codepage" || a == "--html" || a == "--stale-days" || a == "--since") {
       if (i + 1 == args.size()) return Usage(err, a + " needs a value");
       const std::string& value = args[++i];
       if (a == "-o" || a == "--html") {
         if (value.empty()) return Usage(err, a + " needs a file name");
         (a == "-o" ? options.output : options.html) = value;
+      } else if (a == "--since") {
+        if (value.empty()) return Usage(err, "--since needs a folder");
+        options.since = value;
       } else if (a == "--stale-days") {
         options.staleDays = ParseDays(value);
         if (options.staleDays < 0) {
@@ -175,6 +185,9 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::FI
     return Usage(err, "--html names the page's file; -o is for the tables");
   }
   if (options.staleDays >= 0 && options.html.empty()) return Usage(err, "--stale-days goes with --html");
+  if (!options.since.empty() && options.html.empty()) {
+    return Usage(err, "--since goes with --html (--changes compares two folders in a table)");
+  }
   if (options.paths.empty()) return Usage(err, "no report named");
   return -1;
 }

@@ -22,6 +22,7 @@ struct Options {
   bool latest = false;
   bool json = false;
   std::string html;
+  std::string since;  // --since BEFORE: the page's section of what changed
   int staleDays = -1;  // -1: not given
   std::vector<std::string> paths;
 };

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ChangeSink.h"
+#include "LeftOut.h"
 #include "Report.h"
 #include "TextOut.h"
 
@@ -31,11 +33,6 @@ constexpr std::size_t kMaxShownChars = 256;
 struct PageCounts {
   std::size_t merged = 0, skipped = 0, refused = 0, older = 0, setAside = 0;
   bool latest = false;
-};
-
-// A file the merge left out, and why.
-struct LeftOut {
-  std::string file, why, outcome;
 };
 
 // A Machine Name that more than one file gives: how many, the newest by Report Time (the one
@@ -84,7 +81,7 @@ class Tally {
   std::size_t other_ = 0;
 };
 
-class FleetPage : private FactSink {
+class FleetPage : private FactSink, public ChangeSink {
  public:
   // now: the clock at the run (seconds since 1970, UTC); a machine whose newest report is more
   // than staleDays days older is listed as stale.
@@ -95,6 +92,14 @@ class FleetPage : private FactSink {
   bool AddMachine(std::string_view file, std::int64_t time, std::string_view text,
                   ReportError& error);
   void AddSharedName(const SharedName& name);
+
+  // With --since: a section "What changed since BEFORE" near the top, its counts given here
+  // and its rows by AddChanges, the biggest kinds first (the total memory, the processor, a
+  // fixed drive added, gone or resized, the OS line, a machine new or gone, then the rest),
+  // each the machine, the fact, before and after. since: BEFORE as the command line names it.
+  void Since(std::string_view since, const ChangeCounts& counts);
+  bool AddChanges(std::string_view machine, Change change, const ChangeSide& before,
+                  const ChangeSide& after, const std::vector<FactChange>& facts) override;
 
   // Writes the page; false when out refused a write. The page's rows are given up on the way.
   bool Write(TextOut& out, const PageCounts& counts, const std::vector<LeftOut>& leftOut,
@@ -122,6 +127,11 @@ class FleetPage : private FactSink {
   std::size_t freeBands_[5] = {};     // under 5 %, 5 to 10 %, 10 to 25 %, 25 % or more, size not given
   RowList lowSpace_{kMaxListRows}, stale_{kMaxListRows}, shared_{kMaxListRows};
   RowList all_{kMaxMachineRows};
+  // --since: BEFORE as named, the counts, the changes' rows.
+  bool since_ = false;
+  std::string sinceName_;
+  ChangeCounts sinceCounts_;
+  RowList changes_{kMaxListRows};
   // Every machine's row as a JSON array, in machine order: the table the script draws, sorts
   // and filters. [machine, OS, processor, memory text, its bytes or -1, drives, the fullest
   // fixed drive's free share (2 for none), Report Time in seconds (or its text where a

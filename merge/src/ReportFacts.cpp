@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "LiveFacts.h"
-#include "Table.h"
+#include "Sizes.h"
 
 namespace merge {
 

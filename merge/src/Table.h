@@ -160,15 +160,4 @@ class LongTable : private FactSink {
   std::string buffer_;
 };
 
-// Whether the fact carries a size: total, used and free memory; a drive's total, used, free and
-// quota bytes.
-bool IsSizeFact(const Fact& fact);
-
-// The number of bytes a size text of the report stands for ("23.54 GB": round(23.54 * 1024^3));
-// false for a text not in that form.
-bool ParseSize(std::string_view text, std::int64_t& bytes);
-
-// ParseSize of the value of a fact that carries a size; false for every other fact.
-bool SizeInBytes(const Fact& fact, std::int64_t& bytes);
-
 }  // namespace merge

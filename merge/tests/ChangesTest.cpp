@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ReportFacts.h"
+#include "Table.h"
 #include "TestUtil.h"
 
 namespace {
@@ -139,10 +140,12 @@ std::string Machine(const std::string& name, const std::string& memory = "23.54 
                  "Total Physical Memory: 23.54 GB", "Total Physical Memory: " + memory);
 }
 
+// The CSV after its byte-order mark, which it must begin with.
 std::vector<std::vector<std::string>> Csv(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   std::string why;
-  EXPECT_TRUE(test::ParseCsv(text, records, why)) << why;
+  EXPECT_EQ(text.rfind(std::string(merge::kUtf8Bom) + "Machine,Change,Fact,", 0), 0u) << text.substr(0, 40);
+  EXPECT_TRUE(test::ParseCsv(std::string(test::WithoutBom(text)), records, why)) << why;
   return records;
 }
 

@@ -23,6 +23,7 @@
 #include "Codepage.h"
 #include "Files.h"
 #include "Inputs.h"
+#include "Sizes.h"
 #include "Table.h"
 #include "TestUtil.h"
 #include "UtcTime.h"

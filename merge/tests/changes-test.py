@@ -4,7 +4,8 @@
 #  - exactly the known edits are listed (memory total, a drive added, one removed, one
 #    resized, the OS line, a machine new, one gone), with each side's File, Report Time and
 #    a size's bytes; with --all, the live figures of every machine as well;
-#  - the CSV and the JSON say the same; the closing line counts the machines and reports;
+#  - the CSV begins with the byte-order mark (JSON does not); the CSV and the JSON say the
+#    same; the closing line counts the machines and reports;
 #  - refused and future-dated reports on either side change nothing but the exit code;
 #  - with -r, a side that is a tree of folders gives the same changes;
 #  - the fleet guide's jq recipe (the machines whose memory went down) finds PC-01.
@@ -120,7 +121,10 @@ HEADER = ['Machine', 'Change', 'Fact', 'Before', 'After', 'Before (bytes)', 'Aft
 
 
 def csv_rows(out):
-    text = out.decode('utf-8')
+    # Made for spreadsheets as the wide table is: the UTF-8 byte-order mark first, once.
+    check(out.startswith(b'\xef\xbb\xbfMachine,') and out.count(b'\xef\xbb\xbf') == 1,
+          'the CSV begins with the byte-order mark: %r' % out[:12])
+    text = out[3:].decode('utf-8')
     records = list(csv.reader(io.StringIO(text, newline='')))
     check(records and records[0] == HEADER, 'the CSV header')
     check(text.count('\r\n') == len(records) and '\n' not in text.replace('\r\n', ''), 'CR LF ends every row')
@@ -190,6 +194,7 @@ for extra, want in (([], expected), (['--all'], got_all)):
     check(r.returncode == 0, what + ': exit 0')
     lines = r.stdout.decode('utf-8').split('\n')
     check(lines[-1] == '', what + ': each line ends with LF')
+    check(r.stdout.startswith(b'{"Machine":'), what + ': no byte-order mark: %r' % r.stdout[:12])
     try:
         objects = [json.loads(line, object_pairs_hook=no_twice) for line in lines[:-1]]
     except ValueError as e:
