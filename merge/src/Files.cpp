@@ -825,6 +825,22 @@ void RemoveNewFileOnSignals() {
   }
 }
 
+namespace {
+// The walk for a report: a link it may not follow is named and set aside.
+bool WalkToRead(int start, const std::string& todo, const std::string& shown, Place& place, std::string& why,
+                Unread& unread) {
+  switch (Walk(start, todo, shown, place, why)) {
+    case Walked::Ok: return true;
+    case Walked::LinkRefused:
+      why = LinkRefused(place, why) + ": not followed";
+      unread = Unread::LinkNotFollowed;
+      return false;
+    case Walked::Failed: break;
+  }
+  return false;
+}
+}  // namespace
+
 FileReader::~FileReader() { Close(); }
 
 void FileReader::Close() {
@@ -843,14 +859,7 @@ bool FileReader::Read(const char* path, std::size_t limit, std::string& data, st
   if (fd_ < 0 || folder != folder_) {
     Close();
     Place place;
-    switch (Walk(-1, folder.empty() ? "." : folder, "", place, why)) {
-      case Walked::Ok: break;
-      case Walked::LinkRefused:
-        why = LinkRefused(place, why) + ": not followed";
-        unread = Unread::LinkNotFollowed;
-        return false;
-      case Walked::Failed: return false;
-    }
+    if (!WalkToRead(-1, folder.empty() ? "." : folder, "", place, why, unread)) return false;
     if (!S_ISDIR(place.st.st_mode) || place.held.Fd() < 0) {
       why = Reason(ENOTDIR);
       return false;
@@ -862,14 +871,7 @@ bool FileReader::Read(const char* path, std::size_t limit, std::string& data, st
   if (file.Fd() < 0 && (name.empty() || errno == ELOOP)) {
     // A link (or a name such as "..") that the walk judges before anything is opened.
     Place place;
-    switch (Walk(fd_, name, folder, place, why)) {
-      case Walked::Ok: break;
-      case Walked::LinkRefused:
-        why = LinkRefused(place, why) + ": not followed";
-        unread = Unread::LinkNotFollowed;
-        return false;
-      case Walked::Failed: return false;
-    }
+    if (!WalkToRead(fd_, name, folder, place, why, unread)) return false;
     if (!place.exists) {
       why = Reason(ENOENT);
       return false;
